@@ -1,0 +1,77 @@
+#pragma once
+
+// The system log: one line a message on standard error. Formats use the conventions of the
+// application's log lines: "%@" takes any value in its text form, "%ld" a signed integer, "%u" an
+// unsigned 32-bit integer, "%d" an int, "%s" a text and "%%" a percent sign.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// One argument of a log format, converted to its text form at the call.
+class LogArg {
+ public:
+  LogArg(const nlohmann::json& value);  // NOLINT(google-explicit-constructor): formats take any value
+  LogArg(const std::string& text);      // NOLINT
+  LogArg(std::string_view text);        // NOLINT
+  LogArg(const char* text);             // NOLINT: nullptr gives "(null)"
+  LogArg(long value);                   // NOLINT
+  LogArg(long long value);              // NOLINT
+  LogArg(int value);                    // NOLINT
+  LogArg(unsigned value);               // NOLINT
+  LogArg(unsigned long value);          // NOLINT
+  LogArg(double value);                 // NOLINT
+  LogArg(bool value);                   // NOLINT
+
+  const std::string& text() const { return text_; }
+  bool isInteger() const { return isInteger_; }
+  std::int64_t integer() const { return integer_; }
+
+ private:
+  std::string text_;
+  bool isInteger_ = false;
+  std::int64_t integer_ = 0;
+};
+
+// Expands a format with its arguments. A directive without an argument expands to nothing.
+std::string formatLog(std::string_view format, std::initializer_list<LogArg> args);
+
+// Writes one line. Thread-safe; lines from different threads never interleave.
+void logLine(std::string_view line);
+
+// Writes one formatted line: log("wechat: %@", {value}).
+inline void log(std::string_view format, std::initializer_list<LogArg> args = {}) {
+  logLine(formatLog(format, args));
+}
+
+// While one exists, every line also goes to it (tests read what the application logged).
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<std::string> lines() const;
+  bool contains(std::string_view line) const;
+  // Index of the first line equal to `line`, or -1.
+  long indexOf(std::string_view line) const;
+  void clear();
+
+ private:
+  friend void logLine(std::string_view line);
+  void append(std::string_view line);
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace platform

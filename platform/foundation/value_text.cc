@@ -1,0 +1,11 @@
+#include "platform/foundation/value_text.h"
+
+namespace platform {
+
+std::string textOf(const nlohmann::json& value) {
+  if (value.is_null()) return kNullText;
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace platform

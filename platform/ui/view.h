@@ -1,0 +1,83 @@
+#pragma once
+
+// The view model: a tree of views, each with a frame in its superview's coordinates. Main thread only.
+// A face (headless, or GTK) observes changes through ViewFace and draws the tree.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+
+namespace platform {
+
+class View;
+
+// What a face is told. The model calls these after each change; the default face ignores them.
+class ViewFace {
+ public:
+  virtual ~ViewFace() = default;
+  virtual void viewDidChange(View& view) = 0;          // frame, hidden, alpha, colour
+  virtual void viewSubviewsDidChange(View& view) = 0;  // added, removed, reordered
+  // The face installed for the process (nullptr: headless, nothing drawn).
+  static ViewFace* current();
+  static void install(ViewFace* face);
+};
+
+class View : public std::enable_shared_from_this<View> {
+ public:
+  static std::shared_ptr<View> create(Rect frame = {});
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  Rect frame() const { return frame_; }
+  void setFrame(Rect frame);  // resizes subviews by their autoresizing masks when autoresizesSubviews
+  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  const Color& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(Color color);
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+
+  // Subviews back to front.
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  void addSubview(const std::shared_ptr<View>& view);  // moves it from its old superview, to the front
+  void insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t index);
+  void removeFromSuperview();
+  void sendSubviewToBack(const std::shared_ptr<View>& view);
+  void bringSubviewToFront(const std::shared_ptr<View>& view);
+
+  // A face keeps its drawing state here (for example the widget that shows this view).
+  std::shared_ptr<void>& faceState() { return faceState_; }
+
+  // For debugging and tests: the class name of the model object ("View", "WebView", ...).
+  virtual std::string kind() const { return "View"; }
+
+ protected:
+  explicit View(Rect frame);
+  void notifyChanged();
+  void notifySubviewsChanged();
+
+ private:
+  void resizeSubviews(Size oldSize);
+
+  Rect frame_;
+  bool hidden_ = false;
+  double alpha_ = 1.0;
+  Color backgroundColor_ = Color::clear();
+  unsigned autoresizingMask_ = kAutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::weak_ptr<View> superview_;
+  std::shared_ptr<void> faceState_;
+};
+
+}  // namespace platform

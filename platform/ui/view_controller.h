@@ -1,0 +1,68 @@
+#pragma once
+
+// View controllers: a lazily loaded view, appearance calls and modal presentation. Main thread only.
+
+#include <functional>
+#include <memory>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/view.h"
+
+namespace platform {
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
+ public:
+  ViewController() = default;
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  // The view, loaded on first access: loadView(), then viewDidLoad().
+  std::shared_ptr<View> view();
+  bool isViewLoaded() const { return view_ != nullptr; }
+  void setView(std::shared_ptr<View> view);
+
+  virtual void loadView();  // default: a plain view the size of the screen
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  virtual void viewDidUnload() {}
+  virtual void didReceiveMemoryWarning() {}
+  virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
+    return o == kOrientationPortrait;
+  }
+  virtual bool shouldAutorotate() { return true; }
+  virtual unsigned supportedInterfaceOrientations() { return orientationMaskOf(kOrientationPortrait); }
+  virtual bool prefersStatusBarHidden() { return false; }
+
+  // Modal presentation: the presented controller's view covers the presenter's window. `completion`
+  // runs once the presentation (or dismissal) is done.
+  void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                             std::function<void()> completion = {});
+  void dismissViewController(bool animated, std::function<void()> completion = {});
+  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+
+ protected:
+  // The window-sized frame a view gets when it is loaded or presented.
+  static Rect defaultFrame();
+
+ private:
+  std::shared_ptr<View> view_;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
+};
+
+// Told when a controller is presented or dismissed, so that a face can show it above the others.
+class PresentationFace {
+ public:
+  virtual ~PresentationFace() = default;
+  virtual void didPresent(ViewController& presenter, ViewController& presented) = 0;
+  virtual void didDismiss(ViewController& presenter, ViewController& presented) = 0;
+  static PresentationFace* current();
+  static void install(PresentationFace* face);
+};
+
+}  // namespace platform
