@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/error.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/view.h"
 
@@ -19,16 +20,6 @@ namespace platform {
 class WebView;
 
 enum class NavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
-
-// An error as the loading calls report it.
-struct Error {
-  std::string domain;
-  long code = 0;
-  std::string localizedDescription;
-  nlohmann::json userInfo;  // null when there is none
-};
-// The code a cancelled load reports (NSURLErrorCancelled).
-inline constexpr long kURLErrorCancelled = -999;
 
 class WebViewDelegate {
  public:

@@ -1,0 +1,53 @@
+#pragma once
+
+// The shared cookie store: one store for the URL session and the web views. Kept in SQLite in the
+// application's data directory ("cookies.sqlite", libsoup's format, which WebKit also reads).
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class CookieAcceptPolicy { Always = 0, Never = 1, OnlyFromMainDocumentDomain = 2 };
+
+struct Cookie {
+  std::string name;
+  std::string value;
+  std::string domain;
+  std::string path = "/";
+  std::optional<std::chrono::system_clock::time_point> expiresDate;  // none: a session cookie
+  bool secure = false;
+  bool httpOnly = false;
+  bool isSessionOnly() const { return !expiresDate.has_value(); }
+};
+
+class CookieStore {
+ public:
+  static CookieStore& shared();
+
+  void setCookieAcceptPolicy(CookieAcceptPolicy policy);
+  CookieAcceptPolicy cookieAcceptPolicy() const;
+  std::vector<Cookie> cookies() const;
+  void setCookie(const Cookie& cookie);
+  void deleteCookie(const Cookie& cookie);
+
+  // A face (the web engine's own cookie manager) can follow and feed the store.
+  using ChangeObserver = std::function<void()>;
+  void setChangeObserver(ChangeObserver observer);
+
+  // The libsoup jar behind it (a SoupCookieJar*), for the URL session.
+  void* soupJar() const;
+  // Re-opens the store at the current data directory (after the directories change).
+  void reopen();
+
+ private:
+  CookieStore();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+// The application's settings: one JSON file in the bundle ("settings.json"); each key can be
+// overridden from the environment as HYBRIDAPP_<KEY IN UPPER CASE>, and from the command line.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+class Settings {
+ public:
+  static Settings& shared();
+
+  // Reads settings.json of the main bundle (again); unknown keys are kept, a bad file logs and is empty.
+  void load();
+  // Order: an override set in code, then the environment, then the file, then `fallback`.
+  std::string string(const std::string& key, const std::string& fallback = "") const;
+  double number(const std::string& key, double fallback) const;
+  void setOverride(const std::string& key, const std::string& value);
+  void clearOverrides();
+
+ private:
+  std::optional<std::string> lookup(const std::string& key) const;
+  nlohmann::json file_ = nlohmann::json::object();
+  nlohmann::json overrides_ = nlohmann::json::object();
+};
+
+// Setting keys, with their defaults in the bundle's settings.json.
+inline constexpr const char* kSettingAnalyticsAppKey = "analytics_app_key";
+inline constexpr const char* kSettingAnalyticsReportURL = "analytics_report_url";
+inline constexpr const char* kSettingShareAppKey = "share_app_key";
+inline constexpr const char* kSettingWeiboRedirectURL = "weibo_redirect_url";
+inline constexpr const char* kSettingAppServerURL = "app_server_url";
+inline constexpr const char* kSettingSystemVersion = "system_version";
+inline constexpr const char* kSettingScreenWidth = "screen_width";
+inline constexpr const char* kSettingScreenHeight = "screen_height";
+
+}  // namespace platform
