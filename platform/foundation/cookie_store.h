@@ -39,13 +39,18 @@ class CookieStore {
   using ChangeObserver = std::function<void()>;
   void setChangeObserver(ChangeObserver observer);
 
-  // The libsoup jar behind it (a SoupCookieJar*), for the URL session.
+  // The libsoup jar behind it (a SoupCookieJar*), valid until reopen(). The observer runs on the main
+  // thread, on a later turn than the change (changes also come from the URL session's thread).
   void* soupJar() const;
+  // The same jar with a new reference that the caller releases (g_object_unref): what another thread
+  // keeps, since reopen() may replace the jar at any time.
+  void* copySoupJar() const;
   // Re-opens the store at the current data directory (after the directories change).
   void reopen();
 
  private:
   CookieStore();
+  ~CookieStore();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -17,7 +17,9 @@ struct Error {
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 inline constexpr long kURLErrorCancelled = -999;
 inline constexpr long kURLErrorTimedOut = -1001;
+inline constexpr long kURLErrorCannotFindHost = -1003;
 inline constexpr long kURLErrorCannotConnectToHost = -1004;
+inline constexpr long kURLErrorNetworkConnectionLost = -1005;
 inline constexpr long kURLErrorUnsupportedURL = -1002;
 inline constexpr long kURLErrorUnknown = -1;
 

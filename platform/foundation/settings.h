@@ -3,6 +3,7 @@
 // The application's settings: one JSON file in the bundle ("settings.json"); each key can be
 // overridden from the environment as HYBRIDAPP_<KEY IN UPPER CASE>, and from the command line.
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ class Settings {
 
  private:
   std::optional<std::string> lookup(const std::string& key) const;
+  // The URL session's thread reads settings too.
+  mutable std::mutex mutex_;
   nlohmann::json file_ = nlohmann::json::object();
   nlohmann::json overrides_ = nlohmann::json::object();
 };

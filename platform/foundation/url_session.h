@@ -37,6 +37,8 @@ class URLSession {
   // Starts the request at once. The completion runs exactly once, on the callback thread.
   void dataTask(const URLRequest& request, Completion completion);
   bool isCallbackThread() const;
+  // Runs `work` on the callback thread and returns when it has run (at once when called there).
+  void performAndWait(const std::function<void()>& work);
 
  private:
   struct Impl;

@@ -43,7 +43,14 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
                              std::function<void()> completion = {});
   void dismissViewController(bool animated, std::function<void()> completion = {});
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+  // The controller that presented this one or, for a child (the root of a presented navigation
+  // controller), the one that presented its container.
+  std::shared_ptr<ViewController> presentingViewController() const;
+
+  // The container (a navigation controller) this controller is a child of.
+  std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+  // Set by a container when it takes this controller as a child (nullptr when it lets it go).
+  void setParentViewController(const std::shared_ptr<ViewController>& parent) { parent_ = parent; }
 
  protected:
   // The window-sized frame a view gets when it is loaded or presented.
@@ -53,6 +60,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<View> view_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  std::weak_ptr<ViewController> parent_;
 };
 
 // Told when a controller is presented or dismissed, so that a face can show it above the others.

@@ -126,7 +126,11 @@ class WebView : public View, private WebEngineClient {
   void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler);
   void addUserScript(const std::string& script);
 
-  WebEngine& engine() { return *engine_; }
+  // The engine, made now if the web view has none yet.
+  WebEngine& engine() {
+    ensureEngine();
+    return *engine_;
+  }
   std::string kind() const override { return "WebView"; }
 
  protected:

@@ -1,0 +1,88 @@
+#pragma once
+
+// The analytics client: records custom events and page views of the application in its store
+// (analytics.sqlite in the application's data directory) and reports them to the analytics server
+// (the setting "analytics_report_url"; no reports while it is empty).
+//
+// Every event is stored before any report is attempted, and a row leaves the store only when the server
+// acknowledged the report that held it with a 2xx status, so nothing is lost when a report fails or the
+// process stops. At most one report is in flight; its completion is handed back to the main thread,
+// which alone owns the client's state. Public calls are made on the main thread and never throw: store
+// errors are logged and the call returns.
+//
+// Sessions: each start begins a new session, and so does a return to the foreground after more than
+// the configured session time-out in the background.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/analytics/analytics_config.h"
+#include "platform/analytics/report_uploader.h"
+
+namespace analytics {
+
+// The batch strategy reports once this many events wait, and on this timer while any wait.
+inline constexpr int kBatchReportEventCount = 20;
+inline constexpr int kBatchReportIntervalSeconds = 60;
+// The largest number of rows one report carries; more are sent by the reports that follow it.
+inline constexpr std::size_t kMaxEventsPerReport = 500;
+
+class AnalyticsClient {
+ public:
+  // Milliseconds since the epoch.
+  using Clock = std::function<std::int64_t()>;
+  static std::int64_t systemClock();
+
+  // The process's client: the shared configuration, the URL session, the system clock.
+  static AnalyticsClient& shared();
+
+  explicit AnalyticsClient(AnalyticsConfig& config, Uploader uploader = urlSessionUploader(),
+                           Clock clock = systemClock);
+  ~AnalyticsClient();
+  AnalyticsClient(const AnalyticsClient&) = delete;
+  AnalyticsClient& operator=(const AnalyticsClient&) = delete;
+
+  // Opens the store, begins a new session, stores the crash records an earlier process left, and
+  // reports what waits on the next turn of the main queue (after the settings made right after the
+  // start). An empty app key is logged and the client stays unstarted. Calls made before the start
+  // record nothing.
+  void start(const std::string& appKey);
+
+  // Records one custom event with its values (a JSON array; each element kept whole). An empty
+  // identifier records nothing.
+  void event(const std::string& identifier, const nlohmann::json& values);
+
+  // A begin followed by an end of the same name records one page view (with its duration in
+  // milliseconds). An end without a begin, or with an empty name, records nothing.
+  void beginLogPageView(const std::string& name);
+  void endLogPageView(const std::string& name);
+
+  // The application's life cycle, for the session time-out.
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+
+  // Reports the waiting events now when no report is in flight; asked during one, a new report
+  // follows its success.
+  void report();
+
+  bool isStarted() const;
+  bool isReporting() const;
+  std::string sessionId() const;
+  AnalyticsConfig& config();
+
+  // The calls made on the client and its configuration, in order: "start <app key>" and the lines
+  // listed in analytics_config.h.
+  static std::vector<std::string> callLog();
+  static void clearCallLog();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace analytics

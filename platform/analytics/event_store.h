@@ -1,0 +1,73 @@
+#pragma once
+
+// The analytics client's store: one SQLite file holding the recorded events until a report has been
+// acknowledged. Every statement is prepared once with bound parameters; no SQL text is built from what
+// the page records. Errors are logged and reported as an empty result or false; nothing is thrown.
+//
+// Schema: events(id INTEGER PRIMARY KEY, session, kind, name, value_json, created_at, channel), with
+// created_at in milliseconds since the epoch.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace analytics {
+
+// Kinds of stored rows.
+inline constexpr const char* kKindEvent = "event";
+inline constexpr const char* kKindPage = "page";
+inline constexpr const char* kKindCrash = "crash";
+
+struct StoredEvent {
+  std::int64_t id = 0;
+  std::string session;
+  std::string kind;
+  std::string name;
+  std::string valueJson;
+  std::int64_t createdAt = 0;
+  std::string channel;
+};
+
+class EventStore {
+ public:
+  // Opens the file, creating it and the table when missing. On failure isOpen() is false and every
+  // call does nothing.
+  explicit EventStore(const std::filesystem::path& file);
+  ~EventStore();
+  EventStore(const EventStore&) = delete;
+  EventStore& operator=(const EventStore&) = delete;
+
+  bool isOpen() const { return db_ != nullptr; }
+
+  // Stores one row (its id is ignored) and returns the id it was given.
+  std::optional<std::int64_t> append(const StoredEvent& event);
+  // The oldest rows, in id order, at most `limit` of them.
+  std::vector<StoredEvent> oldest(std::size_t limit);
+  // Deletes exactly the rows with these ids, all or none.
+  bool remove(const std::vector<std::int64_t>& ids);
+  std::int64_t count();
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+  bool execute(const char* sql);
+  Statement prepare(const char* sql);
+  void logError(const char* what);
+
+  sqlite3* db_ = nullptr;
+  Statement insert_;
+  Statement selectOldest_;
+  Statement deleteById_;
+  Statement countAll_;
+};
+
+}  // namespace analytics

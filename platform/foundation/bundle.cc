@@ -1,0 +1,144 @@
+#include "platform/foundation/bundle.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "platform/foundation/localized_strings.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/plist_json.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kBundleEnvironment = "HYBRIDAPP_BUNDLE";
+constexpr const char* kDefaultBundleDirectory = "bundle";
+constexpr const char* kInfoPlistName = "Info.plist";
+constexpr const char* kStringsFileName = "Localizable.strings";
+constexpr const char* kLocalizationSuffix = ".lproj";
+constexpr const char* kImageType = ".png";
+constexpr const char* kDoubleScaleSuffix = "@2x";
+constexpr const char* kBadInfoFormat = "Bundle: %@ is not a property list; using no information from it";
+constexpr const char* kBadStringsFormat = "Bundle: %@ stops at %@; later entries are not used";
+
+std::mutex& mainMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::unique_ptr<Bundle>& mainBundle() {
+  static std::unique_ptr<Bundle> bundle;
+  return bundle;
+}
+
+std::filesystem::path defaultMainBundlePath() {
+  if (const char* path = std::getenv(kBundleEnvironment); path && *path) {
+    return std::filesystem::absolute(path);
+  }
+  return std::filesystem::current_path() / kDefaultBundleDirectory;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool isRegularFileInside(const std::filesystem::path& file, const std::filesystem::path& directory) {
+  std::error_code error;
+  const auto real = std::filesystem::canonical(file, error);
+  if (error || !std::filesystem::is_regular_file(real, error)) return false;
+  const auto root = std::filesystem::canonical(directory, error);
+  if (error) return false;
+  // Inside means the resolved file's path starts with every component of the resolved bundle path.
+  auto fileIt = real.begin();
+  for (auto rootIt = root.begin(); rootIt != root.end(); ++rootIt, ++fileIt) {
+    if (fileIt == real.end() || *fileIt != *rootIt) return false;
+  }
+  return fileIt != real.end();
+}
+
+}  // namespace
+
+Bundle& Bundle::main() {
+  std::lock_guard lock(mainMutex());
+  if (!mainBundle()) mainBundle() = std::make_unique<Bundle>(defaultMainBundlePath());
+  return *mainBundle();
+}
+
+void Bundle::setMainBundlePath(const std::filesystem::path& path) {
+  std::lock_guard lock(mainMutex());
+  const auto absolute = std::filesystem::absolute(path);
+  // Callers may hold the reference main() gave them, so the one main bundle object takes the new path.
+  if (mainBundle()) {
+    *mainBundle() = Bundle(absolute);
+  } else {
+    mainBundle() = std::make_unique<Bundle>(absolute);
+  }
+}
+
+Bundle::Bundle(std::filesystem::path resourcePath) : resourcePath_(std::move(resourcePath)) {}
+
+std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name, const std::string& type,
+                                                             const std::string& directory) const {
+  if (name.empty()) return std::nullopt;
+  const std::string fileName = type.empty() ? name : name + "." + type;
+  const std::filesystem::path path = resourcePath_ / directory / fileName;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return std::nullopt;
+  return path;
+}
+
+const nlohmann::json& Bundle::infoDictionary() const {
+  if (info_) return *info_;
+  info_ = nlohmann::json::object();
+  const std::filesystem::path path = resourcePath_ / kInfoPlistName;
+  const std::optional<std::string> data = readFile(path);
+  if (!data) return *info_;
+  std::optional<nlohmann::json> parsed = jsonFromPropertyList(*data);
+  if (parsed && parsed->is_object()) {
+    info_ = std::move(*parsed);
+  } else {
+    log(kBadInfoFormat, {path.string()});
+  }
+  return *info_;
+}
+
+std::string Bundle::localizedString(const std::string& key) const {
+  if (!strings_) {
+    strings_ = nlohmann::json::object();
+    const char* locale = std::getenv("LANG");
+    for (const std::string& localization : localizationCandidates(locale ? locale : "")) {
+      const auto path = resourcePath_ / (localization + kLocalizationSuffix) / kStringsFileName;
+      const std::optional<std::string> text = readFile(path);
+      if (!text) continue;
+      StringsTable table = parseStringsTable(*text);
+      if (!table.error.empty()) log(kBadStringsFormat, {path.string(), table.error});
+      for (auto& [k, v] : table.entries) (*strings_)[k] = std::move(v);
+      break;
+    }
+  }
+  auto it = strings_->find(key);
+  return it != strings_->end() ? it->get<std::string>() : key;
+}
+
+std::optional<std::filesystem::path> Bundle::imagePath(const std::string& name) const {
+  // An image name is a plain file name: anything that could climb out of the bundle finds nothing.
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+    return std::nullopt;
+  }
+  std::string stem = name;
+  if (stem.size() > 4 && stem.ends_with(kImageType)) stem.resize(stem.size() - 4);
+  for (const std::string& fileName : {stem + kImageType, stem + kDoubleScaleSuffix + kImageType}) {
+    const std::filesystem::path path = resourcePath_ / fileName;
+    if (isRegularFileInside(path, resourcePath_)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

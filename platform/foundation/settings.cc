@@ -1,0 +1,96 @@
+#include "platform/foundation/settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <glib.h>
+
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/log.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kSettingsFileName = "settings.json";
+constexpr const char* kEnvironmentPrefix = "HYBRIDAPP_";
+constexpr const char* kBadFileFormat = "Settings: %@ is not a JSON object (%@); using no settings from it";
+
+std::string environmentName(const std::string& key) {
+  std::string name = kEnvironmentPrefix;
+  for (unsigned char c : key) name += static_cast<char>(std::toupper(c));
+  return name;
+}
+
+}  // namespace
+
+Settings& Settings::shared() {
+  static Settings* settings = [] {
+    auto* s = new Settings();
+    s->load();
+    return s;
+  }();
+  return *settings;
+}
+
+void Settings::load() {
+  const std::filesystem::path path = Bundle::main().resourcePath() / kSettingsFileName;
+  nlohmann::json parsed = nlohmann::json::object();
+  std::ifstream in(path);
+  if (in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      parsed = nlohmann::json::parse(text.str());
+      if (!parsed.is_object()) {
+        log(kBadFileFormat, {path.string(), std::string("not an object")});
+        parsed = nlohmann::json::object();
+      }
+    } catch (const nlohmann::json::exception& e) {
+      log(kBadFileFormat, {path.string(), std::string(e.what())});
+      parsed = nlohmann::json::object();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  file_ = std::move(parsed);
+}
+
+std::optional<std::string> Settings::lookup(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = overrides_.find(key); it != overrides_.end()) return it->get<std::string>();
+  if (const char* value = std::getenv(environmentName(key).c_str())) return std::string(value);
+  if (auto it = file_.find(key); it != file_.end() && !it->is_null()) {
+    return it->is_string() ? it->get<std::string>() : it->dump();
+  }
+  return std::nullopt;
+}
+
+std::string Settings::string(const std::string& key, const std::string& fallback) const {
+  return lookup(key).value_or(fallback);
+}
+
+double Settings::number(const std::string& key, double fallback) const {
+  const std::optional<std::string> text = lookup(key);
+  if (!text || text->empty()) return fallback;
+  char* end = nullptr;
+  // GTK sets the user's locale; setting files always write a decimal point.
+  const double value = g_ascii_strtod(text->c_str(), &end);
+  // A value with anything after the number ("12px") is not a number.
+  const bool whole = std::all_of(static_cast<const char*>(end), text->c_str() + text->size(),
+                                 [](unsigned char c) { return std::isspace(c); });
+  return end != text->c_str() && whole ? value : fallback;
+}
+
+void Settings::setOverride(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  overrides_[key] = value;
+}
+
+void Settings::clearOverrides() {
+  std::lock_guard lock(mutex_);
+  overrides_ = nlohmann::json::object();
+}
+
+}  // namespace platform

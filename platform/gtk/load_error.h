@@ -1,0 +1,21 @@
+#pragma once
+
+// Turns WebKit's load errors into the errors the web view model reports.
+
+#include <glib.h>
+
+#include "platform/foundation/error.h"
+
+namespace platform::gtk {
+
+inline constexpr long kURLErrorCannotFindHost = -1003;
+inline constexpr long kURLErrorNetworkConnectionLost = -1005;
+inline constexpr long kURLErrorFileDoesNotExist = -1100;
+// Errors of WebKit's own (a load stopped by a policy decision, a URL it cannot show) keep their codes.
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+
+// Cancellation becomes kURLErrorCancelled; network errors their URL error codes; the description is
+// WebKit's message.
+Error errorOfLoadFailure(const GError& error);
+
+}  // namespace platform::gtk

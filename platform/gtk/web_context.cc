@@ -1,0 +1,67 @@
+#include "platform/gtk/web_context.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/foundation/app_directories.h"
+#include "platform/foundation/cookie_store.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/url_cache.h"
+
+namespace platform::gtk {
+namespace {
+
+WebKitCookieAcceptPolicy webKitPolicyOf(CookieAcceptPolicy policy) {
+  switch (policy) {
+    case CookieAcceptPolicy::Always: return WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS;
+    case CookieAcceptPolicy::Never: return WEBKIT_COOKIE_POLICY_ACCEPT_NEVER;
+    case CookieAcceptPolicy::OnlyFromMainDocumentDomain: return WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+  }
+  return WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+}
+
+WebKitWebContext* makeContext() {
+  const std::filesystem::path cache = AppDirectories::cacheDirectory() / kURLCacheDirectory / kWebKitCacheDirectory;
+  const std::filesystem::path data = AppDirectories::dataDirectory() / "webkit";
+  std::error_code ignored;
+  std::filesystem::create_directories(cache, ignored);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // The cookies are the ones the URL session keeps: the same SQLite file, in libsoup's format.
+  const std::filesystem::path cookies = AppDirectories::dataDirectory() / kCookiesFileName;
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(manager);  // the context holds it
+  return context;
+}
+
+void clearDiskCache() {
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(WebContext::shared());
+  webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_DISK_CACHE, 0, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+WebKitWebContext* WebContext::shared() {
+  // Never released: web views may outlive any static destructor, and WebKit's network process ends with
+  // the process anyway.
+  static WebKitWebContext* const context = makeContext();
+  return context;
+}
+
+void WebContext::syncWithFoundation() {
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(shared());
+  webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
+                                          webKitPolicyOf(CookieStore::shared().cookieAcceptPolicy()));
+  // The shared URL cache is optional; when one is installed, emptying it empties WebKit's disk cache too.
+  // The cache may be emptied on another thread, so the WebKit call is queued for the main thread.
+  static std::weak_ptr<URLCache> followed;
+  std::shared_ptr<URLCache> cache = URLCache::shared();
+  if (cache && cache != followed.lock()) {
+    cache->setClearObserver([] { dispatchAsyncMain(clearDiskCache); });
+    followed = cache;
+  }
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,21 @@
+#pragma once
+
+// The URL schemes under which the platforms' applications answer a share: each platform's application
+// opens a URL of a scheme made from the identifier that the platform issued to this application:
+// "wx" and the WeChat app identifier, "qq" and the QQ app identifier, "wb" and the Sina Weibo app key.
+
+#include <optional>
+#include <string>
+
+#include "platform/share/family_configuration.h"
+
+namespace share {
+
+// The answer scheme of a family with this configuration, in lower case; nullopt when the family has
+// none or its configuration lacks the identifier the scheme is made from.
+std::optional<std::string> answerSchemeOf(int family, const FamilyConfiguration& configuration);
+
+// The scheme of a URL text in lower case; nullopt when the text does not start with a valid scheme.
+std::optional<std::string> schemeOfURLText(const std::string& url);
+
+}  // namespace share

@@ -1,0 +1,14 @@
+#pragma once
+
+// The page-side bridge script (bridge.js beside this file, built into the library) and the names it
+// shares with the native side.
+
+namespace shell {
+
+// The text of bridge.js.
+extern const char* const kBridgeScriptText;
+
+// The script message handler the page posts its batches to.
+inline constexpr const char* kBridgeMessageHandlerName = "bridge";
+
+}  // namespace shell

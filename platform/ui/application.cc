@@ -1,0 +1,215 @@
+#include "platform/ui/application.h"
+
+#include <algorithm>
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+namespace {
+
+inline constexpr const char* kLogBadLaunchURL = "Application: launch URL is not a URL: %@";
+inline constexpr const char* kLogCannotOpenURL = "Application: no handler to open %@";
+
+// Opens nothing: a machine without a face has no other application to hand a URL to.
+class NoURLOpener final : public URLOpener {
+ public:
+  bool canOpenURL(const URL&) override { return false; }
+  bool openURL(const URL&) override { return false; }
+};
+
+struct HookEntry {
+  int id;
+  Application::DelegateSetHook hook;
+};
+
+std::vector<HookEntry>& delegateSetHooks() {
+  static std::vector<HookEntry> hooks;
+  return hooks;
+}
+
+int nextHookId = 1;
+
+}  // namespace
+
+Application& Application::shared() {
+  static Application* application = new Application();  // lives as long as the process
+  return *application;
+}
+
+Application::Application() { reset(); }
+
+void Application::reset() {
+  delegate_.reset();
+  openURLPreHandlers_.clear();
+  statusBarStyle_ = StatusBarStyle::Default;
+  statusBarHidden_ = false;
+  badgeNumber_ = 0;
+  opener_ = std::make_shared<NoURLOpener>();
+  registrar_ = std::make_shared<RecordingNotificationRegistrar>();
+  presenter_ = nullptr;
+  generation_ = std::make_shared<int>(0);
+}
+
+int Application::addDelegateSetHook(DelegateSetHook hook) {
+  const int id = nextHookId++;
+  delegateSetHooks().push_back({id, std::move(hook)});
+  return id;
+}
+
+void Application::removeDelegateSetHook(int id) {
+  std::erase_if(delegateSetHooks(), [id](const HookEntry& entry) { return entry.id == id; });
+}
+
+void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
+  if (delegate) {
+    // A copy: a hook may add another hook while it runs.
+    const auto hooks = delegateSetHooks();
+    for (const auto& entry : hooks) entry.hook(*this, *delegate);
+  }
+  delegate_ = std::move(delegate);
+}
+
+void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, nlohmann::json launchOptions) {
+  setDelegate(std::move(delegate));
+  const auto current = delegate_;
+  const bool handled = !current || current->applicationDidFinishLaunchingWithOptions(*this, launchOptions);
+  NotificationCenter::defaultCenter().post(kApplicationDidFinishLaunchingNotification, this, launchOptions);
+
+  if (handled && launchOptions.is_object() && launchOptions.contains(kLaunchOptionsURLKey)) {
+    const nlohmann::json& value = launchOptions[kLaunchOptionsURLKey];
+    std::optional<URL> url = value.is_string() ? URL::parse(value.get<std::string>()) : std::nullopt;
+    if (url) {
+      const auto source = launchOptions.value(kLaunchOptionsSourceApplicationKey, nlohmann::json());
+      deliverOpenURL(url, source.is_string() ? source.get<std::string>() : std::string(),
+                     launchOptions.value(kLaunchOptionsAnnotationKey, nlohmann::json()));
+    } else {
+      log(kLogBadLaunchURL, {value});
+    }
+  }
+  didBecomeActive();
+}
+
+void Application::addOpenURLPreHandler(OpenURLPreHandler handler) {
+  if (handler) openURLPreHandlers_.push_back(std::move(handler));
+}
+
+bool Application::deliverOpenURL(const std::optional<URL>& url, const std::string& sourceApplication,
+                                 const nlohmann::json& annotation) {
+  if (url) {
+    const auto handlers = openURLPreHandlers_;
+    for (const auto& handler : handlers) handler(*url, sourceApplication);
+  }
+  const auto current = delegate_;
+  return current && current->applicationOpenURLSourceApplicationAnnotation(*this, url, sourceApplication, annotation);
+}
+
+void Application::deliverLocalNotification(const LocalNotification& notification) {
+  if (const auto current = delegate_) current->applicationDidReceiveLocalNotification(*this, notification);
+}
+
+void Application::deliverRemoteNotification(const nlohmann::json& userInfo) {
+  if (const auto current = delegate_) current->applicationDidReceiveRemoteNotification(*this, userInfo);
+}
+
+void Application::deliverDeviceToken(const std::vector<std::uint8_t>& deviceToken) {
+  if (const auto current = delegate_) {
+    current->applicationDidRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
+  }
+}
+
+void Application::deliverRegistrationError(const Error& error) {
+  if (const auto current = delegate_) current->applicationDidFailToRegisterForRemoteNotificationsWithError(*this, error);
+}
+
+void Application::scheduleLocalNotification(const LocalNotification& notification) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto due = notification.fireDate.value_or(now);
+  const auto delay = due > now ? ceil<milliseconds>(due - now) : milliseconds(0);
+  std::weak_ptr<int> generation = generation_;
+  dispatchAfterMain(delay, [this, generation, notification] {
+    if (generation.lock()) presentLocalNotificationNow(notification);
+  });
+}
+
+void Application::presentLocalNotificationNow(const LocalNotification& notification) {
+  if (presenter_) presenter_(notification);
+  deliverLocalNotification(notification);
+}
+
+void Application::simulateMemoryWarning() {
+  if (const auto current = delegate_) current->applicationDidReceiveMemoryWarning(*this);
+  if (const auto window = Window::keyWindow()) {
+    for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
+      controller->didReceiveMemoryWarning();
+    }
+  }
+  NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification, this);
+}
+
+void Application::didBecomeActive() {
+  if (const auto current = delegate_) current->applicationDidBecomeActive(*this);
+  NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification, this);
+}
+
+void Application::willResignActive() {
+  if (const auto current = delegate_) current->applicationWillResignActive(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification, this);
+}
+
+void Application::didEnterBackground() {
+  if (const auto current = delegate_) current->applicationDidEnterBackground(*this);
+  NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification, this);
+}
+
+void Application::willEnterForeground() {
+  if (const auto current = delegate_) current->applicationWillEnterForeground(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
+}
+
+void Application::willTerminate() {
+  if (const auto current = delegate_) current->applicationWillTerminate(*this);
+  NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool /*animated*/) { statusBarStyle_ = style; }
+
+void Application::setStatusBarHidden(bool hidden, bool /*animated*/) { statusBarHidden_ = hidden; }
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return {};
+  return {0, 0, Screen::main().bounds().width, kStatusBarHeight};
+}
+
+bool Application::canOpenURL(const URL& url) { return opener_->canOpenURL(url); }
+
+bool Application::openURL(const URL& url) {
+  const bool opened = opener_->openURL(url);
+  if (!opened) log(kLogCannotOpenURL, {url.absoluteString()});
+  return opened;
+}
+
+void Application::setURLOpener(std::shared_ptr<URLOpener> opener) {
+  opener_ = opener ? std::move(opener) : std::make_shared<NoURLOpener>();
+}
+
+void Application::registerForRemoteNotifications() { registrar_->registerForRemoteNotifications(); }
+
+void Application::registerForRemoteNotificationTypes(unsigned types) {
+  registrar_->registerForRemoteNotificationTypes(types);
+}
+
+void Application::registerUserNotificationSettings(const UserNotificationSettings& settings) {
+  registrar_->registerUserNotificationSettings(settings);
+}
+
+void Application::setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar) {
+  registrar_ = registrar ? std::move(registrar) : std::make_shared<RecordingNotificationRegistrar>();
+}
+
+}  // namespace platform

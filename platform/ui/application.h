@@ -1,0 +1,250 @@
+#pragma once
+
+// The application object: its delegate, the launch sequence, opened URLs, the status bar, the icon
+// badge, opening URLs in other applications and registration for remote notifications. Main thread
+// only. A face installs the parts that reach the desktop (URLOpener, RemoteNotificationRegistrar).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/error.h"
+#include "platform/foundation/url.h"
+#include "platform/ui/geometry.h"
+
+namespace platform {
+
+class Application;
+class Window;
+
+// Names of the notifications the application posts on the default notification centre; the object is
+// the Application.
+inline constexpr const char* kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+
+// Keys of the launch options.
+inline constexpr const char* kLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
+inline constexpr const char* kLaunchOptionsSourceApplicationKey = "UIApplicationLaunchOptionsSourceApplicationKey";
+inline constexpr const char* kLaunchOptionsAnnotationKey = "UIApplicationLaunchOptionsAnnotationKey";
+inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+inline constexpr const char* kLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+
+enum class StatusBarStyle : int { Default = 0, LightContent = 1 };
+
+// Notification types a registration asks for (bits).
+enum UserNotificationType : unsigned {
+  kUserNotificationTypeNone = 0,
+  kUserNotificationTypeBadge = 1 << 0,
+  kUserNotificationTypeSound = 1 << 1,
+  kUserNotificationTypeAlert = 1 << 2,
+};
+
+struct LocalNotification {
+  std::optional<std::chrono::system_clock::time_point> fireDate;  // none: now
+  std::string alertBody;
+  std::string alertAction;
+  long applicationIconBadgeNumber = 0;
+  nlohmann::json userInfo;  // null when there is none
+  std::string soundName;
+};
+
+// What a user can do from a notification, and the categories that group those actions.
+struct UserNotificationAction {
+  std::string identifier;
+  std::string title;
+  int activationMode = 0;  // 0: the application comes to the foreground, 1: it stays in the background
+  bool destructive = false;
+  bool authenticationRequired = false;
+  bool operator==(const UserNotificationAction&) const = default;
+};
+
+struct UserNotificationCategory {
+  std::string identifier;
+  // Actions by context: 0 the default context, 1 the minimal one.
+  std::map<int, std::vector<UserNotificationAction>> actions;
+  bool operator==(const UserNotificationCategory&) const = default;
+};
+
+struct UserNotificationSettings {
+  unsigned types = kUserNotificationTypeNone;
+  std::vector<UserNotificationCategory> categories;
+  bool operator==(const UserNotificationSettings&) const = default;
+};
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool applicationDidFinishLaunchingWithOptions(Application&, const nlohmann::json& /*launchOptions*/) {
+    return true;
+  }
+  virtual bool applicationOpenURLSourceApplicationAnnotation(Application&, const std::optional<URL>&,
+                                                             const std::string& /*sourceApplication*/,
+                                                             const nlohmann::json& /*annotation*/) {
+    return false;
+  }
+  virtual void applicationDidReceiveLocalNotification(Application&, const LocalNotification&) {}
+  virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&,
+                                                                           const std::vector<std::uint8_t>&) {}
+  virtual void applicationDidFailToRegisterForRemoteNotificationsWithError(Application&, const Error&) {}
+  virtual void applicationDidReceiveRemoteNotification(Application&, const nlohmann::json& /*userInfo*/) {}
+  virtual unsigned applicationSupportedInterfaceOrientationsForWindow(Application&, Window*) {
+    return orientationMaskOf(kOrientationPortrait);
+  }
+  virtual void applicationDidReceiveMemoryWarning(Application&) {}
+  virtual void applicationDidBecomeActive(Application&) {}
+  virtual void applicationWillResignActive(Application&) {}
+  virtual void applicationDidEnterBackground(Application&) {}
+  virtual void applicationWillEnterForeground(Application&) {}
+  virtual void applicationWillTerminate(Application&) {}
+};
+
+// Opens URLs in other applications (the desktop's default handlers in the GTK face).
+class URLOpener {
+ public:
+  virtual ~URLOpener() = default;
+  virtual bool canOpenURL(const URL& url) = 0;
+  virtual bool openURL(const URL& url) = 0;
+};
+
+// Registers the application with the push service's notification channel. Its answer comes back through
+// Application::deliverDeviceToken or deliverRegistrationError.
+class RemoteNotificationRegistrar {
+ public:
+  virtual ~RemoteNotificationRegistrar() = default;
+  virtual void registerForRemoteNotifications() = 0;
+  virtual void registerForRemoteNotificationTypes(unsigned types) = 0;
+  virtual void registerUserNotificationSettings(const UserNotificationSettings& settings) = 0;
+};
+
+// The registrar in place until a face installs another: it records each call and never answers, as a
+// machine without a notification channel would.
+class RecordingNotificationRegistrar final : public RemoteNotificationRegistrar {
+ public:
+  struct Call {
+    enum class Kind { RemoteNotifications, RemoteNotificationTypes, UserNotificationSettings } kind;
+    unsigned types = 0;
+    UserNotificationSettings settings;
+  };
+  void registerForRemoteNotifications() override { calls_.push_back({Call::Kind::RemoteNotifications, 0, {}}); }
+  void registerForRemoteNotificationTypes(unsigned types) override {
+    calls_.push_back({Call::Kind::RemoteNotificationTypes, types, {}});
+  }
+  void registerUserNotificationSettings(const UserNotificationSettings& settings) override {
+    calls_.push_back({Call::Kind::UserNotificationSettings, settings.types, settings});
+  }
+  const std::vector<Call>& calls() const { return calls_; }
+  void clear() { calls_.clear(); }
+
+ private:
+  std::vector<Call> calls_;
+};
+
+class Application {
+ public:
+  static Application& shared();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Hooks run whenever a delegate is set, before it is; a library uses one to attach itself to the
+  // delegate's open-URL callback. Returns an id for removeDelegateSetHook.
+  using DelegateSetHook = std::function<void(Application&, ApplicationDelegate&)>;
+  static int addDelegateSetHook(DelegateSetHook hook);
+  static void removeDelegateSetHook(int id);
+
+  std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
+
+  // Sets the delegate, runs its launch handler, posts kApplicationDidFinishLaunchingNotification with
+  // the launch options as user information, delivers a launch URL when the launch handler said yes, and
+  // becomes active.
+  void launch(std::shared_ptr<ApplicationDelegate> delegate, nlohmann::json launchOptions);
+
+  // Handlers that see an opened URL before the delegate does (they cannot stop it).
+  using OpenURLPreHandler = std::function<void(const URL& url, const std::string& sourceApplication)>;
+  void addOpenURLPreHandler(OpenURLPreHandler handler);
+  // An URL opened into this application: the pre-handlers (with a URL), then the delegate, whose answer
+  // is returned (false without a delegate).
+  bool deliverOpenURL(const std::optional<URL>& url, const std::string& sourceApplication,
+                      const nlohmann::json& annotation);
+
+  // What the system hands the application, passed to the delegate.
+  void deliverLocalNotification(const LocalNotification& notification);
+  void deliverRemoteNotification(const nlohmann::json& userInfo);
+  void deliverDeviceToken(const std::vector<std::uint8_t>& deviceToken);
+  void deliverRegistrationError(const Error& error);
+
+  // Local notifications: delivered to the delegate at their fire date (at once without one), and shown
+  // by the presenter a face installs.
+  void scheduleLocalNotification(const LocalNotification& notification);
+  void presentLocalNotificationNow(const LocalNotification& notification);
+  using LocalNotificationPresenter = std::function<void(const LocalNotification&)>;
+  void setLocalNotificationPresenter(LocalNotificationPresenter presenter) { presenter_ = std::move(presenter); }
+
+  // The delegate's memory-warning handler, the controllers on screen, then
+  // kApplicationDidReceiveMemoryWarningNotification.
+  void simulateMemoryWarning();
+
+  // Life-cycle changes: the delegate's handler, then the notification.
+  void didBecomeActive();
+  void willResignActive();
+  void didEnterBackground();
+  void willEnterForeground();
+  void willTerminate();
+
+  StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(StatusBarStyle style, bool animated = false);
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, bool animated = false);
+  // {0, 0, screen width, 20} while shown, a zero rectangle while hidden.
+  Rect statusBarFrame() const;
+  static constexpr double kStatusBarHeight = 20;
+
+  long applicationIconBadgeNumber() const { return badgeNumber_; }
+  void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
+
+  bool canOpenURL(const URL& url);
+  bool openURL(const URL& url);
+  // nullptr restores the default, which opens nothing.
+  void setURLOpener(std::shared_ptr<URLOpener> opener);
+
+  void registerForRemoteNotifications();
+  void registerForRemoteNotificationTypes(unsigned types);
+  void registerUserNotificationSettings(const UserNotificationSettings& settings);
+  // nullptr restores the default RecordingNotificationRegistrar (with no calls recorded).
+  void setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar);
+  RemoteNotificationRegistrar& remoteNotificationRegistrar() { return *registrar_; }
+
+  // Back to the state at start (delegate, handlers, status bar, badge, opener, registrar); the
+  // delegate-set hooks stay. For tests.
+  void reset();
+
+ private:
+  Application();
+
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  std::vector<OpenURLPreHandler> openURLPreHandlers_;
+  StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+  bool statusBarHidden_ = false;
+  long badgeNumber_ = 0;
+  std::shared_ptr<URLOpener> opener_;
+  std::shared_ptr<RemoteNotificationRegistrar> registrar_;
+  LocalNotificationPresenter presenter_;
+  // Dropped on reset, so that notifications scheduled before it never fire into a later test.
+  std::shared_ptr<int> generation_;
+};
+
+}  // namespace platform

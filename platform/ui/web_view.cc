@@ -1,0 +1,174 @@
+#include "platform/ui/web_view.h"
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+
+namespace platform {
+namespace {
+
+inline constexpr const char* kLogNoEngine = "WebView: no web engine installed; the page stays empty";
+inline constexpr const char* kLogUnknownHandler = "WebView: message for unknown script message handler %@";
+inline constexpr const char* kLogHandlerThrew = "WebView: script message handler %@ failed: %@";
+
+WebEngineFactory* installedFactory = nullptr;
+
+// The engine of a web view made while no face installed a factory: it shows nothing, loads nothing, and
+// answers scripts with no result on a later turn, as an engine with an empty page would.
+class EmptyWebEngine final : public WebEngine {
+ public:
+  void loadRequest(const URLRequest&) override {}
+  void loadHTMLString(const std::string&, const std::optional<URL>&) override {}
+  void evaluateScript(const std::string&, ScriptCompletion completion) override {
+    if (completion) dispatchAsyncMain([completion = std::move(completion)] { completion(std::nullopt); });
+  }
+  void stopLoading() override {}
+  void goBack() override {}
+  void goForward() override {}
+  bool canGoBack() const override { return false; }
+  bool canGoForward() const override { return false; }
+  bool isLoading() const override { return false; }
+  std::optional<URL> currentURL() const override { return std::nullopt; }
+  void setUserAgent(const std::string&) override {}
+  void applySettings(const WebViewSettings&) override {}
+  void addScriptMessageHandler(const std::string&) override {}
+  void addUserScript(const std::string&) override {}
+};
+
+}  // namespace
+
+WebEngineFactory* WebEngineFactory::current() { return installedFactory; }
+void WebEngineFactory::install(WebEngineFactory* factory) { installedFactory = factory; }
+
+std::shared_ptr<WebView> WebView::create(Rect frame) { return std::shared_ptr<WebView>(new WebView(frame)); }
+
+WebView::WebView(Rect frame) : View(frame) {}
+
+// The engine goes first (members are destroyed in reverse order anyway); it must not call back into a
+// web view that is being destroyed.
+WebView::~WebView() { engine_.reset(); }
+
+void WebView::ensureEngine() {
+  if (engine_) return;
+  if (WebEngineFactory* factory = WebEngineFactory::current()) engine_ = factory->createEngine(*this, *this);
+  if (!engine_) {
+    log(kLogNoEngine);
+    engine_ = std::make_unique<EmptyWebEngine>();
+  }
+  // What was set before the engine existed applies to its first page.
+  engine_->applySettings(settings_);
+  if (!userAgent_.empty()) engine_->setUserAgent(userAgent_);
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  ensureEngine();
+  engine_->loadRequest(request);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+  ensureEngine();
+  engine_->loadHTMLString(html, baseURL);
+}
+
+void WebView::evaluateScript(const std::string& script, WebEngine::ScriptCompletion completion) {
+  ensureEngine();
+  if (!completion) completion = [](std::optional<std::string>) {};
+  engine_->evaluateScript(script, std::move(completion));
+}
+
+void WebView::stopLoading() {
+  ensureEngine();
+  engine_->stopLoading();
+}
+
+void WebView::goBack() {
+  ensureEngine();
+  engine_->goBack();
+}
+
+void WebView::goForward() {
+  ensureEngine();
+  engine_->goForward();
+}
+
+bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
+bool WebView::canGoForward() const { return engine_ && engine_->canGoForward(); }
+bool WebView::isLoading() const { return engine_ && engine_->isLoading(); }
+
+std::optional<URL> WebView::currentURL() const {
+  if (engine_) {
+    if (auto url = engine_->currentURL()) return url;
+  }
+  if (request_) return request_->url;
+  return std::nullopt;
+}
+
+void WebView::setSettings(const WebViewSettings& settings) {
+  settings_ = settings;
+  if (engine_) engine_->applySettings(settings_);
+}
+
+void WebView::setUserAgent(const std::string& userAgent) {
+  userAgent_ = userAgent;
+  if (engine_) engine_->setUserAgent(userAgent_);
+}
+
+void WebView::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) {
+  ensureEngine();
+  for (auto& [existing, existingHandler] : messageHandlers_) {
+    if (existing == name) {
+      existingHandler = std::move(handler);  // the engine already knows the name
+      return;
+    }
+  }
+  messageHandlers_.emplace_back(name, std::move(handler));
+  engine_->addScriptMessageHandler(name);
+}
+
+void WebView::addUserScript(const std::string& script) {
+  ensureEngine();
+  engine_->addUserScript(script);
+}
+
+bool WebView::engineShouldStartLoad(const URLRequest& request, NavigationType type) {
+  const auto self = weak_from_this().lock();  // the delegate may drop the last reference
+  const bool allowed = delegate_ == nullptr || delegate_->webViewShouldStartLoadWithRequestNavigationType(*this, request, type);
+  // Only a navigation of the page itself, once allowed, becomes the web view's request: a refused one
+  // never starts, and a frame's navigation leaves the page where it is.
+  if (allowed && request.isTopLevel()) request_ = request;
+  return allowed;
+}
+
+void WebView::engineDidStartLoad() {
+  const auto self = weak_from_this().lock();
+  if (delegate_) delegate_->webViewDidStartLoad(*this);
+}
+
+void WebView::engineDidFinishLoad() {
+  const auto self = weak_from_this().lock();
+  if (delegate_) delegate_->webViewDidFinishLoad(*this);
+}
+
+void WebView::engineDidFailLoad(const Error& error) {
+  const auto self = weak_from_this().lock();
+  if (delegate_) delegate_->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body) {
+  const auto self = weak_from_this().lock();
+  for (const auto& [name, function] : messageHandlers_) {
+    if (name != handler) continue;
+    if (!function) return;
+    // A copy: the handler may replace itself or add others while it runs.
+    const ScriptMessageHandler call = function;
+    try {
+      call(body);
+    } catch (const std::exception& e) {
+      // A message comes from the page; whatever it holds must not take the application down.
+      log(kLogHandlerThrew, {handler, e.what()});
+    }
+    return;
+  }
+  log(kLogUnknownHandler, {handler});
+}
+
+}  // namespace platform

@@ -1,0 +1,328 @@
+// The WebKitGTK engine behind the web view model: load events, scripts, navigation decisions with
+// their top-level flag, failures, script messages and user scripts.
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "platform/foundation/main_queue.h"
+#include "platform/ui/web_view.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kTimeout = 20s;
+
+struct Decision {
+  std::string url;
+  bool mainFrame;
+  NavigationType type;
+};
+
+// Records what the web view tells its delegate; refuses the URLs that contain `refuse`.
+class Recorder : public WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequestNavigationType(WebView&, const URLRequest& request,
+                                                       NavigationType type) override {
+    decisions.push_back({request.url.absoluteString(), request.mainFrame, type});
+    return refuse.empty() || request.url.absoluteString().find(refuse) == std::string::npos;
+  }
+  void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
+  void webViewDidFailLoadWithError(WebView&, const Error& error) override {
+    events.push_back("fail");
+    errors.push_back(error);
+  }
+
+  long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
+  std::optional<Decision> decisionFor(const std::string& suffix) const {
+    for (const auto& d : decisions) {
+      if (d.url.size() >= suffix.size() && d.url.compare(d.url.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return d;
+    }
+    return std::nullopt;
+  }
+
+  std::string refuse;
+  std::vector<Decision> decisions;
+  std::vector<std::string> events;
+  std::vector<Error> errors;
+};
+
+class EngineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("pages-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    pages_ = dir;
+    g_free(dir);
+    view_ = WebView::create({0, 0, 320, 480});
+    view_->setDelegate(&recorder_);
+  }
+  void TearDown() override {
+    view_->setDelegate(nullptr);
+    view_.reset();
+    runMainUntilIdle();
+    std::error_code ignored;
+    std::filesystem::remove_all(pages_, ignored);
+  }
+
+  URL page(const std::string& name, const std::string& html) {
+    std::ofstream(pages_ / name) << html;
+    return URL::fileURL((pages_ / name).string());
+  }
+  bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kTimeout); }
+  bool waitForEvent(Recorder& recorder, const std::string& event, long times = 1) {
+    return waitFor([&] { return recorder.count(event) >= times; });
+  }
+  std::optional<std::string> evaluate(WebView& view, const std::string& script) {
+    bool done = false;
+    std::optional<std::string> result;
+    view.evaluateScript(script, [&](std::optional<std::string> r) {
+      result = std::move(r);
+      done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done; })) << script;
+    return result;
+  }
+
+  std::filesystem::path pages_;
+  Recorder recorder_;
+  std::shared_ptr<WebView> view_;
+};
+
+TEST_F(EngineTest, LoadReportsStartThenFinish) {
+  const URL url = page("index.html", "<html><body>hello</body></html>");
+  view_->loadRequest(URLRequest(url));
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "finish"}));
+  ASSERT_EQ(recorder_.decisions.size(), 1u);
+  EXPECT_TRUE(recorder_.decisions[0].mainFrame);
+  ASSERT_TRUE(view_->currentURL());
+  EXPECT_EQ(view_->currentURL()->absoluteString(), url.absoluteString());
+  EXPECT_FALSE(view_->isLoading());
+}
+
+TEST_F(EngineTest, ScriptResultsAsTextInCallOrderAndNotLostBeforeCommit) {
+  const URL url = page("scripts.html", "<html><body>scripts</body></html>");
+  view_->loadRequest(URLRequest(url));
+  // Asked before the page commits: they must run, in order, on the new page.
+  struct Case {
+    std::string script;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"'some text'", "some text"},
+      {"1 + 2", "3"},
+      {"({a: 1, b: [true, null], c: 'x'})", R"({"a":1,"b":[true,null],"c":"x"})"},
+      {"undefined", std::nullopt},
+      {"throw new Error('no')", std::nullopt},
+      {"location.href", url.absoluteString()},
+      {"null", "null"},
+  };
+  std::vector<std::pair<std::size_t, std::optional<std::string>>> results;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    view_->evaluateScript(cases[i].script, [&results, i](std::optional<std::string> r) {
+      results.emplace_back(i, std::move(r));
+    });
+  }
+  ASSERT_TRUE(waitFor([&] { return results.size() == cases.size(); }));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(results[i].first, i) << "completions out of call order";
+    EXPECT_EQ(results[i].second, cases[i].expected) << cases[i].script;
+  }
+}
+
+// The page holds an iframe that loads and then navigates; once all is loaded, the page navigates
+// itself. Only the page's own navigations are top-level.
+TEST_F(EngineTest, FrameNavigationsAreNotTopLevel) {
+  page("frame1.html", "<html><body>f1<script>setTimeout(() => { location.href = 'frame2.html'; }, 0);</script>"
+                      "</body></html>");
+  page("frame2.html",
+       "<html><body>f2<script>window.webkit.messageHandlers.test.postMessage('frame2');</script></body></html>");
+  page("page2.html", "<html><body>p2</body></html>");
+  const URL main = page("main.html", "<html><body>main<iframe src='frame1.html'></iframe></body></html>");
+  bool frame2Loaded = false;
+  view_->addScriptMessageHandler("test", [&](const nlohmann::json&) { frame2Loaded = true; });
+  view_->loadRequest(URLRequest(main));
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  ASSERT_TRUE(waitFor([&] { return frame2Loaded; }));
+  evaluate(*view_, "location.href = 'page2.html'; 0");
+  ASSERT_TRUE(waitForEvent(recorder_, "finish", 2));
+
+  struct Case {
+    std::string url;
+    bool mainFrame;
+  };
+  for (const Case& c : std::vector<Case>{{"/main.html", true}, {"/frame1.html", false}, {"/frame2.html", false},
+                                         {"/page2.html", true}}) {
+    const auto decision = recorder_.decisionFor(c.url);
+    ASSERT_TRUE(decision) << c.url;
+    EXPECT_EQ(decision->mainFrame, c.mainFrame) << c.url;
+  }
+  const auto frame = recorder_.decisionFor("/frame1.html");
+  EXPECT_EQ(frame->url, URL::resolve("frame1.html", main)->absoluteString());
+  EXPECT_EQ(view_->request()->url.absoluteString(), URL::resolve("page2.html", main)->absoluteString());
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+}
+
+TEST_F(EngineTest, RefusedNavigationsDoNotLoad) {
+  recorder_.refuse = "forbidden";
+  page("forbidden-frame.html",
+       "<html><body><script>window.webkit.messageHandlers.test.postMessage('forbidden');</script></body></html>");
+  page("ok-frame.html",
+       "<html><body><script>window.webkit.messageHandlers.test.postMessage('ok');</script></body></html>");
+  page("forbidden-page.html", "<html><body><script>document.title = 'forbidden';</script></body></html>");
+  const URL main = page("main.html",
+                        "<html><head><title>main</title></head><body><iframe src='forbidden-frame.html'></iframe>"
+                        "<iframe src='ok-frame.html'></iframe></body></html>");
+  std::vector<std::string> messages;
+  view_->addScriptMessageHandler("test", [&](const nlohmann::json& body) { messages.push_back(body.get<std::string>()); });
+
+  // A load the web view was asked for, refused: nothing starts.
+  view_->loadRequest(URLRequest(page("forbidden-start.html", "<html></html>")));
+  ASSERT_TRUE(waitFor([&] { return recorder_.decisionFor("/forbidden-start.html").has_value(); }));
+  EXPECT_TRUE(recorder_.decisionFor("/forbidden-start.html")->mainFrame);
+  view_->loadRequest(URLRequest(main));
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"ok"}) << "a refused frame's document ran";
+  EXPECT_FALSE(recorder_.decisionFor("/forbidden-frame.html")->mainFrame);
+
+  // The page's own navigation, refused: the page stays, and neither a start nor a failure is reported.
+  evaluate(*view_, "location.href = 'forbidden-page.html'; 0");
+  ASSERT_TRUE(waitFor([&] { return recorder_.decisionFor("/forbidden-page.html").has_value(); }));
+  EXPECT_TRUE(recorder_.decisionFor("/forbidden-page.html")->mainFrame);
+  EXPECT_EQ(evaluate(*view_, "document.title"), "main");
+  ASSERT_TRUE(waitFor([&] { return !view_->isLoading(); }));
+  EXPECT_EQ(evaluate(*view_, "document.title"), "main");
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "finish"}));
+  EXPECT_EQ(view_->request()->url.absoluteString(), main.absoluteString());
+}
+
+int closedLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);  // nothing listens there any more
+  return ntohs(address.sin_port);
+}
+
+TEST_F(EngineTest, LoadFailureIsReportedInsteadOfFinish) {
+  struct Case {
+    std::string name;
+    URL url;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", URL::fileURL((pages_ / "missing.html").string()), -1100},
+      {"closed port", *URL::parse("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/"),
+       kURLErrorCannotConnectToHost},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    auto view = WebView::create({0, 0, 100, 100});
+    view->setDelegate(&recorder);
+    view->loadRequest(URLRequest(c.url));
+    ASSERT_TRUE(waitForEvent(recorder, "fail")) << c.name;
+    // Whatever WebKit does after a failure (its FINISHED, an error page) must not show as a finish.
+    view->loadHTMLString("<p>after</p>", std::nullopt);
+    ASSERT_TRUE(waitForEvent(recorder, "finish")) << c.name;
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start", "fail", "start", "finish"})) << c.name;
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(recorder.errors[0].domain, kURLErrorDomain) << c.name;
+    EXPECT_EQ(recorder.errors[0].code, c.code) << c.name << ": " << recorder.errors[0].localizedDescription;
+    view->setDelegate(nullptr);
+  }
+}
+
+// A loopback port that accepts connections and never answers, for a load that stays in progress.
+class SilentServer {
+ public:
+  SilentServer() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 8);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  URL url() const { return *URL::parse("http://127.0.0.1:" + std::to_string(port_) + "/slow"); }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+TEST_F(EngineTest, StoppedLoadIsReportedAsCancelled) {
+  SilentServer server;
+  view_->loadRequest(URLRequest(server.url()));
+  ASSERT_TRUE(waitForEvent(recorder_, "start"));
+  EXPECT_TRUE(view_->isLoading());
+  view_->stopLoading();
+  ASSERT_TRUE(waitForEvent(recorder_, "fail"));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].domain, kURLErrorDomain);
+  EXPECT_EQ(recorder_.errors[0].code, kURLErrorCancelled);
+  view_->loadHTMLString("<p>next</p>", std::nullopt);
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "fail", "start", "finish"}));
+}
+
+TEST_F(EngineTest, ScriptMessageReachesNativeAsJSON) {
+  std::vector<nlohmann::json> bodies;
+  view_->addScriptMessageHandler("bridge", [&](const nlohmann::json& body) { bodies.push_back(body); });
+  view_->loadHTMLString(
+      "<script>window.webkit.messageHandlers.bridge.postMessage({service: 'S', args: [1, 'two', null]});"
+      "window.webkit.messageHandlers.bridge.postMessage('plain');</script>",
+      std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return bodies.size() == 2; }));
+  EXPECT_EQ(bodies[0], nlohmann::json::parse(R"({"service":"S","args":[1,"two",null]})"));
+  EXPECT_EQ(bodies[1], "plain");
+}
+
+// A user script runs at document start, before the page's own scripts, and only in the web view that
+// added it; so does the message handler.
+TEST_F(EngineTest, UserScriptAndHandlerStayInTheirWebView) {
+  Recorder otherRecorder;
+  auto other = WebView::create({0, 0, 100, 100});
+  other->setDelegate(&otherRecorder);
+  view_->addUserScript("window.injected = 'yes';");
+  view_->addScriptMessageHandler("bridge", [](const nlohmann::json&) {});
+  const URL url = page("user.html", "<script>window.seenAtStart = String(window.injected);</script>");
+  view_->loadRequest(URLRequest(url));
+  other->loadRequest(URLRequest(url));
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  ASSERT_TRUE(waitForEvent(otherRecorder, "finish"));
+  EXPECT_EQ(evaluate(*view_, "window.seenAtStart"), "yes");
+  EXPECT_EQ(evaluate(*other, "window.seenAtStart"), "undefined");
+  EXPECT_EQ(evaluate(*view_, "typeof window.webkit.messageHandlers.bridge"), "object");
+  EXPECT_EQ(evaluate(*other, "typeof (window.webkit && window.webkit.messageHandlers.bridge)"), "undefined");
+  other->setDelegate(nullptr);
+}
+
+}  // namespace
+}  // namespace platform

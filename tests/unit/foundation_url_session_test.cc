@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "foundation_test_support.h"
+#include "platform/foundation/app_directories.h"
+#include "platform/foundation/cookie_store.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/url_session.h"
+
+using namespace platform;
+using foundation_test::Eventually;
+using foundation_test::LoopbackServer;
+
+namespace {
+
+struct Outcome {
+  std::optional<std::string> data;
+  std::optional<HTTPURLResponse> response;
+  std::optional<Error> error;
+  bool onCallbackThread = false;
+  bool onMainThread = false;
+};
+
+URLRequest request(const std::string& url, const std::string& method = "GET",
+                   std::chrono::duration<double> timeout = std::chrono::seconds(5)) {
+  URLRequest r(*URL::parse(url));
+  r.httpMethod = method;
+  r.timeoutInterval = timeout;
+  return r;
+}
+
+// Runs one request and waits for its completion.
+Outcome send(URLSession& session, const URLRequest& r) {
+  Eventually<Outcome> outcome;
+  session.dataTask(r, [&](std::optional<std::string> data, std::optional<HTTPURLResponse> response,
+                          std::optional<Error> error) {
+    outcome.set({std::move(data), std::move(response), std::move(error), session.isCallbackThread(), isMainThread()});
+  });
+  auto result = outcome.wait();
+  EXPECT_TRUE(result) << "no completion for " << r.url.absoluteString();
+  return result.value_or(Outcome{});
+}
+
+// A port on which nothing listens: bound once to find a free one, then closed.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The session keeps cookies in the shared store: it lives in a temporary data directory here.
+class URLSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    AppDirectories::setRoot(root_.path());
+    CookieStore::shared().reopen();
+  }
+  void TearDown() override { AppDirectories::reset(); }
+
+ private:
+  foundation_test::TempDirectory root_;
+};
+
+}  // namespace
+
+TEST_F(URLSessionTest, SendsMethodAndBodyAndReturnsStatusBodyAndHeaders) {
+  LoopbackServer server;
+  server.route("/shareappid", {200, R"({"qq":"1"})", {{"X-Custom", "A"}, {"X-Custom", "B"}}});
+  URLSession session;
+  struct Case {
+    std::string method;
+    std::optional<std::string> body;
+  };
+  const std::vector<Case> cases = {{"POST", std::nullopt}, {"POST", "a=SHARE_TYPE&b=2"}, {"GET", std::nullopt}};
+  for (const Case& c : cases) {
+    URLRequest r = request(server.url("/shareappid"), c.method);
+    r.httpBody = c.body;
+    const Outcome outcome = send(session, r);
+    EXPECT_FALSE(outcome.error) << c.method;
+    EXPECT_EQ(outcome.data, R"({"qq":"1"})");
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.response->url, r.url);
+    EXPECT_EQ(outcome.response->headerFields.at("x-custom"), "A, B");
+    EXPECT_EQ(outcome.response->headerFields.at("content-type"), "text/plain");
+    EXPECT_TRUE(outcome.onCallbackThread);
+    EXPECT_FALSE(outcome.onMainThread);
+
+    const auto seen = server.requests().back();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.body, c.body.value_or(""));
+  }
+}
+
+TEST_F(URLSessionTest, AnErrorStatusIsAResponseWithItsBody) {
+  LoopbackServer server;
+  server.route("/fail", {500, "oops"});
+  URLSession session;
+  const Outcome outcome = send(session, request(server.url("/fail"), "POST"));
+  EXPECT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.data, "oops");
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(outcome.response->statusCode, 500);
+
+  const Outcome missing = send(session, request(server.url("/nowhere")));
+  ASSERT_TRUE(missing.response);
+  EXPECT_EQ(missing.response->statusCode, 404);
+  EXPECT_EQ(missing.data, "");
+}
+
+TEST_F(URLSessionTest, ASilentServerTimesOut) {
+  LoopbackServer server;
+  server.route("/silent", LoopbackServer::Reply::never());
+  URLSession session;
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = send(session, request(server.url("/silent"), "POST", std::chrono::milliseconds(300)));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->domain, kURLErrorDomain);
+  EXPECT_EQ(outcome.error->code, kURLErrorTimedOut);
+  EXPECT_EQ(outcome.error->localizedDescription, "The request timed out.");
+  EXPECT_FALSE(outcome.response);
+  EXPECT_FALSE(outcome.data);
+  EXPECT_TRUE(outcome.onCallbackThread);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST_F(URLSessionTest, FailuresWithoutAResponseAreErrors) {
+  URLSession session;
+  struct Case {
+    std::string url;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + std::to_string(closedPort()) + "/shareappid", kURLErrorCannotConnectToHost},
+      {"ftp://127.0.0.1/file", kURLErrorUnsupportedURL},
+      {"about:blank", kURLErrorUnsupportedURL},
+      {"relative/path", kURLErrorUnsupportedURL},
+      {"http:///nohost", kURLErrorUnsupportedURL},
+  };
+  for (const Case& c : cases) {
+    auto url = URL::parse(c.url);
+    ASSERT_TRUE(url) << c.url;
+    const Outcome outcome = send(session, URLRequest(*url));
+    ASSERT_TRUE(outcome.error) << c.url;
+    EXPECT_EQ(outcome.error->code, c.code) << c.url;
+    EXPECT_FALSE(outcome.response) << c.url;
+    EXPECT_FALSE(outcome.data) << c.url;
+    EXPECT_TRUE(outcome.onCallbackThread) << c.url;
+  }
+  // An empty request (no URL at all) is answered the same way.
+  EXPECT_EQ(send(session, URLRequest()).error->code, kURLErrorUnsupportedURL);
+}
+
+TEST_F(URLSessionTest, DestroyingTheSessionCancelsWhatIsRunningOnce) {
+  LoopbackServer server;
+  server.route("/silent", LoopbackServer::Reply::never());
+  Eventually<long> codes;
+  {
+    URLSession session;
+    session.dataTask(request(server.url("/silent"), "POST", std::chrono::seconds(30)),
+                     [&](auto, auto response, auto error) {
+                       EXPECT_FALSE(response);
+                       codes.set(error ? error->code : 0);
+                     });
+    // Wait until the server holds the request, so it is really running when the session goes.
+    for (int i = 0; i < 200 && server.hits("/silent") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.hits("/silent"), 1);
+  }
+  EXPECT_EQ(codes.count(), 1U);
+  EXPECT_EQ(codes.wait(std::chrono::milliseconds(0)), kURLErrorCancelled);
+}
+
+TEST_F(URLSessionTest, AThrowingCompletionLeavesTheSessionWorking) {
+  LoopbackServer server;
+  server.route("/ok", {200, "fine"});
+  URLSession session;
+  session.dataTask(request(server.url("/ok")), [](auto, auto, auto) { throw std::runtime_error("bad handler"); });
+  EXPECT_EQ(send(session, request(server.url("/ok"))).data, "fine");
+}
+
+TEST_F(URLSessionTest, PerformAndWaitRunsOnTheCallbackThread) {
+  URLSession session;
+  bool onCallbackThread = false;
+  session.performAndWait([&] { onCallbackThread = session.isCallbackThread(); });
+  EXPECT_TRUE(onCallbackThread);
+  EXPECT_FALSE(session.isCallbackThread());
+}

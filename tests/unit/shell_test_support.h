@@ -1,0 +1,116 @@
+#pragma once
+
+// Helpers of the shell's tests: a temporary bundle with config.xml and www/index.html, test bridge
+// services, and a reader for the callback scripts the shell evaluates.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/app_directories.h"
+#include "platform/foundation/bundle.h"
+#include "platform/shell/bridge_plugin.h"
+#include "platform/shell/plugin_registry.h"
+#include "platform/shell/user_agent_util.h"
+
+namespace shelltest {
+
+// The arguments of a script made by CommandDelegateImpl::callbackScript, read back as JSON: the whole
+// argument list must be JSON literals, or this fails.
+inline nlohmann::json callbackArguments(const std::string& script) {
+  const std::string prefix = "window.bridge&&window.bridge.callbackFromNative(";
+  const std::string suffix = ");";
+  if (!script.starts_with(prefix) || !script.ends_with(suffix)) return nullptr;
+  const std::string inner = script.substr(prefix.size(), script.size() - prefix.size() - suffix.size());
+  return nlohmann::json::parse("[" + inner + "]", nullptr, false);
+}
+
+// What the test services saw, in order, across all of them.
+inline std::vector<std::string>& events() {
+  static std::vector<std::string> e;
+  return e;
+}
+
+// A service that records its hooks and answers "echo" with its first argument.
+class RecordingPlugin : public shell::BridgePlugin {
+ public:
+  RecordingPlugin() {
+    registerAction("echo", &RecordingPlugin::echo);
+    registerAction("fail", &RecordingPlugin::fail);
+  }
+  void pluginInitialize() override {
+    ++initializeCount;
+    events().push_back("pluginInitialize");
+  }
+  void onReset() override {
+    ++resetCount;
+    events().push_back("onReset");
+  }
+  void handleOpenURL(const platform::URL& url) override {
+    openedURLs.push_back(url.absoluteString());
+    events().push_back("handleOpenURL");
+  }
+  void onAppTerminate() override { events().push_back("onAppTerminate"); }
+  void onMemoryWarning() override { events().push_back("onMemoryWarning"); }
+
+  void echo(const shell::BridgeCommand& command) {
+    events().push_back("echo " + command.argumentAtIndex(0).dump());
+    commandDelegate()->sendPluginResult(
+        shell::BridgeResult::resultWithStatusMessageAsArray(shell::CommandStatus::Ok, command.arguments()),
+        command.callbackId());
+  }
+  void fail(const shell::BridgeCommand&) { throw std::runtime_error("broken"); }
+
+  int initializeCount = 0;
+  int resetCount = 0;
+  std::vector<std::string> openedURLs;
+};
+
+// A temporary bundle and data root for one test, with the test service classes registered.
+class TempBundle {
+ public:
+  explicit TempBundle(const std::string& configXML, const std::string& indexHTML = "<html><body></body></html>") {
+    root_ = std::filesystem::temp_directory_path() /
+            ("shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::create_directories(root_ / "bundle" / "www");
+    write(root_ / "bundle" / "config.xml", configXML);
+    write(root_ / "bundle" / "www" / "index.html", indexHTML);
+    platform::Bundle::setMainBundlePath(root_ / "bundle");
+    platform::AppDirectories::setRoot(root_ / "data");
+    shell::UserAgentUtil::resetForTesting();
+    events().clear();
+    shell::PluginRegistry::shared().registerClass<RecordingPlugin>("RecordingPlugin");
+  }
+  ~TempBundle() {
+    shell::PluginRegistry::shared().unregisterClass("RecordingPlugin");
+    shell::UserAgentUtil::resetForTesting();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempBundle(const TempBundle&) = delete;
+  TempBundle& operator=(const TempBundle&) = delete;
+
+  std::filesystem::path bundlePath() const { return root_ / "bundle"; }
+  std::filesystem::path wwwPath() const { return root_ / "bundle" / "www"; }
+  static void write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+ private:
+  static int& counter() {
+    static int c = 0;
+    return c;
+  }
+  std::filesystem::path root_;
+};
+
+}  // namespace shelltest

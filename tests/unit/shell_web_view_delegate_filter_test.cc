@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "platform/shell/web_view_delegate_filter.h"
+#include "platform/ui/test_web_engine.h"
+
+using namespace shell;
+
+namespace {
+
+class RecordingDelegate : public platform::WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView&, const platform::URLRequest& request,
+                                                       platform::NavigationType) override {
+    events.push_back("should " + request.url.absoluteString());
+    return request.url.host() != "refused.test";
+  }
+  void webViewDidStartLoad(platform::WebView&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(platform::WebView&) override { events.push_back("finish"); }
+  void webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) override {
+    events.push_back("fail " + std::to_string(error.code));
+  }
+  std::vector<std::string> events;
+};
+
+class WebViewDelegateFilterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    delegate = std::make_shared<RecordingDelegate>();
+    filter = std::make_unique<WebViewDelegateFilter>(std::weak_ptr<platform::WebViewDelegate>(delegate));
+    webView = platform::WebView::create({});
+    webView->setDelegate(filter.get());
+    webView->loadHTMLString("", std::nullopt);
+    engine = engines->engineOf(*webView);
+  }
+  static platform::URLRequest request(const char* text) { return platform::URLRequest(*platform::URL::parse(text)); }
+
+  platform::ScopedTestWebEngine engines;
+  std::shared_ptr<RecordingDelegate> delegate;
+  std::unique_ptr<WebViewDelegateFilter> filter;
+  std::shared_ptr<platform::WebView> webView;
+  platform::TestWebEngine* engine = nullptr;
+};
+
+TEST_F(WebViewDelegateFilterTest, ReportsOneStartAndOneFinishPerPage) {
+  engine->playFinish();  // a finish without a start
+  engine->playStart();
+  engine->playStart();   // frames or a redirect: still the same page
+  engine->playFinish();
+  engine->playFinish();
+  engine->playStart();
+  engine->playFinish();
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+}
+
+TEST_F(WebViewDelegateFilterTest, AsksTheDelegateAboutEveryRequestAndKeepsItsRefusal) {
+  EXPECT_TRUE(engine->playNavigation(request("https://allowed.test/")));
+  EXPECT_FALSE(engine->playNavigation(request("https://refused.test/")));
+  EXPECT_EQ(delegate->events,
+            (std::vector<std::string>{"should https://allowed.test/", "should https://refused.test/"}));
+  EXPECT_EQ(webView->request()->url.absoluteString(), "https://allowed.test/");
+}
+
+TEST_F(WebViewDelegateFilterTest, PassesFailuresOnAndEndsThePage) {
+  engine->playStart();
+  engine->playFail(platform::Error{platform::kURLErrorDomain, platform::kURLErrorCancelled, "cancelled", nullptr});
+  EXPECT_FALSE(filter->isLoading());
+  engine->playFinish();  // the failed page has ended already
+  engine->playFail(platform::Error{platform::kURLErrorDomain, platform::kURLErrorTimedOut, "timed out", nullptr});
+  engine->playStart();
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail -999", "fail -1001", "start"}));
+}
+
+TEST_F(WebViewDelegateFilterTest, RefusesEverythingOnceItsDelegateIsGone) {
+  delegate.reset();
+  EXPECT_FALSE(engine->playNavigation(request("https://allowed.test/")));
+  EXPECT_NO_THROW(engine->playStart());
+  EXPECT_NO_THROW(engine->playFinish());
+}
+
+}  // namespace

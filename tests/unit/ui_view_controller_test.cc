@@ -1,0 +1,193 @@
+// View controllers: lazy loading, modal presentation, and a window's root view controller.
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/settings.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+namespace {
+
+// Records its life-cycle calls, each prefixed with its own name.
+class RecordingController : public ViewController {
+ public:
+  RecordingController(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
+  void loadView() override {
+    calls_.push_back(name_ + " loadView");
+    ViewController::loadView();
+  }
+  void viewDidLoad() override {
+    calls_.push_back(name_ + " viewDidLoad");
+    (void)view();  // asking for the view while it loads must not load it again
+  }
+  void viewWillAppear(bool) override { calls_.push_back(name_ + " viewWillAppear"); }
+  void viewDidAppear(bool) override { calls_.push_back(name_ + " viewDidAppear"); }
+  void viewWillDisappear(bool) override { calls_.push_back(name_ + " viewWillDisappear"); }
+  void viewDidDisappear(bool) override { calls_.push_back(name_ + " viewDidDisappear"); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& calls_;
+};
+
+class RecordingPresentationFace : public PresentationFace {
+ public:
+  std::vector<std::string>* calls = nullptr;
+  void didPresent(ViewController&, ViewController&) override { calls->push_back("face didPresent"); }
+  void didDismiss(ViewController&, ViewController&) override { calls->push_back("face didDismiss"); }
+};
+
+class ViewControllerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    runMainUntilIdle();
+    face.calls = &calls;
+    PresentationFace::install(&face);
+  }
+  void TearDown() override {
+    PresentationFace::install(nullptr);
+    Settings::shared().clearOverrides();
+    runMainUntilIdle();
+  }
+  std::shared_ptr<RecordingController> make(const std::string& name) {
+    return std::make_shared<RecordingController>(name, calls);
+  }
+
+  std::vector<std::string> calls;
+  RecordingPresentationFace face;
+};
+
+TEST_F(ViewControllerTest, ViewLoadsLazilyOnceWithTheScreenBounds) {
+  auto controller = make("a");
+  EXPECT_FALSE(controller->isViewLoaded());
+  EXPECT_TRUE(calls.empty());
+  auto view = controller->view();
+  EXPECT_TRUE(controller->isViewLoaded());
+  EXPECT_EQ(controller->view(), view);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a loadView", "a viewDidLoad"}));
+  EXPECT_EQ(view->frame(), Screen::main().bounds());
+}
+
+TEST_F(ViewControllerTest, ScreenSizeComesFromTheSettings) {
+  EXPECT_EQ(Screen::main().bounds(), (Rect{0, 0, 375, 667}));
+  Settings::shared().setOverride(kSettingScreenWidth, "1024");
+  Settings::shared().setOverride(kSettingScreenHeight, "768");
+  EXPECT_EQ(Screen::main().bounds(), (Rect{0, 0, 1024, 768}));
+  Settings::shared().setOverride(kSettingScreenWidth, "-5");
+  EXPECT_EQ(Screen::main().bounds().width, 375);
+  EXPECT_EQ(Screen::main().scale(), 1.0);
+}
+
+TEST_F(ViewControllerTest, PresentAndDismissLinkTheControllersAndCompleteLater) {
+  auto presenter = make("presenter");
+  auto presented = make("presented");
+  (void)presenter->view();
+  calls.clear();
+  bool presentDone = false;
+  presenter->presentViewController(presented, true, [&] { presentDone = true; });
+
+  EXPECT_EQ(presenter->presentedViewController(), presented);
+  EXPECT_EQ(presented->presentingViewController(), presenter);
+  EXPECT_EQ(presented->view()->frame(), Screen::main().bounds());
+  EXPECT_EQ(calls, (std::vector<std::string>{"presented loadView", "presented viewDidLoad", "presented viewWillAppear",
+                                             "face didPresent", "presented viewDidAppear"}));
+  EXPECT_FALSE(presentDone);
+  runMainUntilIdle();
+  EXPECT_TRUE(presentDone);
+
+  // A second presentation while one is shown is refused.
+  auto third = make("third");
+  presenter->presentViewController(third, false);
+  EXPECT_EQ(presenter->presentedViewController(), presented);
+  EXPECT_EQ(third->presentingViewController(), nullptr);
+
+  // Dismissal asked of the presented controller is done by its presenter.
+  calls.clear();
+  bool dismissDone = false;
+  presented->dismissViewController(true, [&] { dismissDone = true; });
+  EXPECT_EQ(presenter->presentedViewController(), nullptr);
+  EXPECT_EQ(presented->presentingViewController(), nullptr);
+  EXPECT_EQ(calls, (std::vector<std::string>{"presented viewWillDisappear", "face didDismiss",
+                                             "presented viewDidDisappear"}));
+  EXPECT_FALSE(dismissDone);
+  runMainUntilIdle();
+  EXPECT_TRUE(dismissDone);
+
+  // Nothing left to dismiss: nothing happens, and the completion does not run.
+  calls.clear();
+  presenter->dismissViewController(false, [&] { calls.push_back("completion"); });
+  runMainUntilIdle();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ViewControllerTest, ChildOfAPresentedContainerFindsThePresenter) {
+  auto presenter = make("presenter");
+  auto container = make("container");
+  auto child = make("child");
+  child->setParentViewController(container);
+  presenter->presentViewController(container, false);
+  EXPECT_EQ(child->presentingViewController(), presenter);
+  child->dismissViewController(false);
+  EXPECT_EQ(presenter->presentedViewController(), nullptr);
+  EXPECT_EQ(child->presentingViewController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, DismissingTakesAwayWhatThePresentedControllerPresented) {
+  auto a = make("a"), b = make("b"), c = make("c");
+  a->presentViewController(b, false);
+  b->presentViewController(c, false);
+  a->dismissViewController(false);
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(b->presentedViewController(), nullptr);
+  EXPECT_EQ(c->presentingViewController(), nullptr);
+}
+
+class RecordingWindowFace : public WindowFace {
+ public:
+  std::vector<std::string>* calls = nullptr;
+  void windowDidBecomeKeyAndVisible(Window&) override { calls->push_back("window shown"); }
+  void windowRootViewControllerDidChange(Window&) override { calls->push_back("window root"); }
+};
+
+TEST_F(ViewControllerTest, WindowRootViewFillsTheWindowAndAppearsWhenShown) {
+  RecordingWindowFace windowFace;
+  windowFace.calls = &calls;
+  WindowFace::install(&windowFace);
+  auto window = Window::create({0, 0, 320, 480});
+  auto root = make("root");
+  EXPECT_TRUE(window->isHidden());
+
+  window->setRootViewController(root);
+  EXPECT_EQ(window->rootViewController(), root);
+  ASSERT_TRUE(root->isViewLoaded());
+  EXPECT_EQ(root->view()->superview(), window);
+  EXPECT_EQ(root->view()->frame(), (Rect{0, 0, 320, 480}));
+
+  window->makeKeyAndVisible();
+  EXPECT_FALSE(window->isHidden());
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_EQ(Window::keyWindow(), window);
+  EXPECT_EQ(calls, (std::vector<std::string>{"root loadView", "root viewDidLoad", "window root", "root viewWillAppear",
+                                             "window shown", "root viewDidAppear"}));
+
+  // The root view follows the window's size.
+  window->setFrame({0, 0, 480, 320});
+  EXPECT_EQ(root->view()->frame(), (Rect{0, 0, 480, 320}));
+
+  // A new root takes the old one's place.
+  auto next = make("next");
+  window->setRootViewController(next);
+  EXPECT_EQ(root->view()->superview(), nullptr);
+  ASSERT_EQ(window->subviews().size(), 1u);
+  EXPECT_EQ(window->subviews()[0], next->view());
+
+  WindowFace::install(nullptr);
+  window.reset();
+  EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform

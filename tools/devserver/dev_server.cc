@@ -1,0 +1,126 @@
+#include "tools/devserver/dev_server.h"
+
+#include <cstdio>
+
+#include "platform/foundation/log.h"
+#include "tools/devserver/dev_data.h"
+
+namespace devserver {
+namespace {
+
+constexpr const char* kContentTypeJSON = "application/json";
+constexpr const char* kMethodPost = "POST";
+constexpr const char* kReportAnswer = R"({"ok":true})";
+constexpr const char* kLogRequest = "devserver: %s %s %ld bytes";
+constexpr const char* kLogMissingMember = "devserver: the data file has no \"%s\" to answer %s";
+// Bodies up to this length are shown in the request's log line.
+constexpr std::size_t kShownBodyLength = 512;
+
+void respond(SoupServerMessage* message, unsigned status, const std::string& body) {
+  soup_server_message_set_status(message, status, nullptr);
+  soup_server_message_set_response(message, kContentTypeJSON, SOUP_MEMORY_COPY, body.data(),
+                                   body.size());
+}
+
+std::string errorBody(const char* text) { return nlohmann::json{{"error", text}}.dump(); }
+
+}  // namespace
+
+std::string requestLogLine(const std::string& method, const std::string& path, const char* body,
+                           std::size_t length) {
+  auto line = platform::formatLog(kLogRequest, {method, path, static_cast<long>(length)});
+  if (length == 0 || length > kShownBodyLength || !g_utf8_validate(body, static_cast<gssize>(length), nullptr)) {
+    return line;
+  }
+  // The body is shown escaped so that the request stays on one line whatever it holds.
+  line += ": ";
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line;
+}
+
+DevServer::DevServer(nlohmann::json data) : data_(std::move(data)) {}
+
+DevServer::~DevServer() {
+  // Closes the listeners and open connections first, so that no request reaches this object once it
+  // is gone.
+  if (server_) soup_server_disconnect(server_.get());
+}
+
+bool DevServer::listen(int port, std::string& error) {
+  server_.reset(soup_server_new(nullptr, nullptr));
+  soup_server_add_handler(server_.get(), nullptr, &DevServer::onRequest, this, nullptr);
+  GError* listenError = nullptr;
+  if (!soup_server_listen_local(server_.get(), static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
+                                &listenError)) {
+    error = listenError != nullptr ? listenError->message : "cannot listen";
+    g_clear_error(&listenError);
+    server_.reset();
+    return false;
+  }
+  GSList* uris = soup_server_get_uris(server_.get());
+  port_ = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return true;
+}
+
+void DevServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                          gpointer self) {
+  const char* method = soup_server_message_get_method(message);
+  static_cast<DevServer*>(self)->answer(message, method != nullptr ? method : "",
+                                        path != nullptr ? path : "");
+}
+
+void DevServer::answer(SoupServerMessage* message, const std::string& method,
+                       const std::string& path) {
+  SoupMessageBody* request = soup_server_message_get_request_body(message);
+  GBytes* body = soup_message_body_flatten(request);
+  gsize length = 0;
+  const char* bodyData = static_cast<const char*>(g_bytes_get_data(body, &length));
+  platform::logLine(requestLogLine(method, path, bodyData, length));
+  g_bytes_unref(body);
+
+  const char* member = nullptr;
+  if (path == kPathCredentials) {
+    member = kDataCredentials;
+  } else if (path == kPathShareTypes) {
+    member = kDataShareTypes;
+  } else if (path != kPathReport) {
+    respond(message, SOUP_STATUS_NOT_FOUND, errorBody("no such path"));
+    return;
+  }
+  if (method != kMethodPost) {
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow",
+                                 kMethodPost);
+    respond(message, SOUP_STATUS_METHOD_NOT_ALLOWED, errorBody("only POST is answered here"));
+    return;
+  }
+  if (member == nullptr) {
+    respond(message, SOUP_STATUS_OK, kReportAnswer);
+    return;
+  }
+  auto value = data_.find(member);
+  if (value == data_.end()) {
+    platform::log(kLogMissingMember, {member, path});
+    respond(message, SOUP_STATUS_NOT_FOUND, errorBody("not in the data file"));
+    return;
+  }
+  respond(message, SOUP_STATUS_OK,
+          value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace devserver
