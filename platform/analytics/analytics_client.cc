@@ -12,7 +12,9 @@
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
+#include "platform/ui/application.h"
 
 namespace analytics {
 namespace {
@@ -82,6 +84,9 @@ struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
   void record(const char* kind, const std::string& name, const nlohmann::json& value);
   void storeCrashRecords();
   void startTimer();
+  void observeLifeCycle();
+  void enteredBackground() { backgroundSince = clock(); }
+  void enteringForeground();
   void report();
   void reportEnded(std::uint64_t serial, const std::vector<std::int64_t>& ids, long status);
 
@@ -100,6 +105,8 @@ struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
   bool reportAgain = false;
   std::uint64_t reportSerial = 0;
   GSource* timer = nullptr;
+  platform::Observation backgroundObservation;
+  platform::Observation foregroundObservation;
 };
 
 void AnalyticsClient::Impl::start(const std::string& key) {
@@ -118,6 +125,7 @@ void AnalyticsClient::Impl::start(const std::string& key) {
   backgroundSince.reset();
   storeCrashRecords();
   startTimer();
+  observeLifeCycle();
   // The settings are made right after the start, on this turn; the launch report waits for them.
   platform::dispatchAsyncMain([weak = weak_from_this()] {
     if (auto self = weak.lock()) guarded("report", [&] { self->report(); });
@@ -148,6 +156,25 @@ void AnalyticsClient::Impl::startTimer() {
       new std::weak_ptr<Impl>(weak_from_this()),
       [](gpointer data) { delete static_cast<std::weak_ptr<Impl>*>(data); });
   g_source_attach(timer, g_main_context_default());
+}
+
+void AnalyticsClient::Impl::observeLifeCycle() {
+  if (backgroundObservation) return;
+  // The observations end with this object, so the handlers never outlive it.
+  platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+  backgroundObservation = center.observe(platform::kApplicationDidEnterBackgroundNotification, [this](const auto&) {
+    guarded("applicationDidEnterBackground", [&] { enteredBackground(); });
+  });
+  foregroundObservation = center.observe(platform::kApplicationWillEnterForegroundNotification, [this](const auto&) {
+    guarded("applicationWillEnterForeground", [&] { enteringForeground(); });
+  });
+}
+
+void AnalyticsClient::Impl::enteringForeground() {
+  if (!backgroundSince) return;
+  const std::int64_t away = clock() - *backgroundSince;
+  backgroundSince.reset();
+  if (store && away >= std::int64_t{config.sessionTimeout()} * 1000) session = newSessionId();
 }
 
 void AnalyticsClient::Impl::record(const char* kind, const std::string& name, const nlohmann::json& value) {
@@ -268,16 +295,11 @@ void AnalyticsClient::endLogPageView(const std::string& name) {
 }
 
 void AnalyticsClient::applicationDidEnterBackground() {
-  guarded("applicationDidEnterBackground", [&] { impl_->backgroundSince = impl_->clock(); });
+  guarded("applicationDidEnterBackground", [&] { impl_->enteredBackground(); });
 }
 
 void AnalyticsClient::applicationWillEnterForeground() {
-  guarded("applicationWillEnterForeground", [&] {
-    if (!impl_->backgroundSince) return;
-    const std::int64_t away = impl_->clock() - *impl_->backgroundSince;
-    impl_->backgroundSince.reset();
-    if (impl_->store && away >= std::int64_t{impl_->config.sessionTimeout()} * 1000) impl_->session = newSessionId();
-  });
+  guarded("applicationWillEnterForeground", [&] { impl_->enteringForeground(); });
 }
 
 void AnalyticsClient::report() {

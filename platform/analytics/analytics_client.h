@@ -10,8 +10,9 @@
 // which alone owns the client's state. Public calls are made on the main thread and never throw: store
 // errors are logged and the call returns.
 //
-// Sessions: each start begins a new session, and so does a return to the foreground after more than
-// the configured session time-out in the background.
+// Sessions: each start begins a new session, and so does a return to the foreground after at least
+// the configured session time-out in the background. A started client follows the application's
+// did-enter-background and will-enter-foreground notifications itself.
 
 #include <cstdint>
 #include <functional>
@@ -62,7 +63,7 @@ class AnalyticsClient {
   void beginLogPageView(const std::string& name);
   void endLogPageView(const std::string& name);
 
-  // The application's life cycle, for the session time-out.
+  // The application's life cycle, for the session time-out (called by the notifications' observers).
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
 

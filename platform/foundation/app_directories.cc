@@ -30,7 +30,7 @@ std::filesystem::path home() {
   return value && *value ? std::filesystem::path(value) : std::filesystem::temp_directory_path();
 }
 
-// An XDG base directory: the variable when it holds an absolute path (the specification says relative
+// An XDG base directory: the variable when it holds an absolute path (XDG's rules say relative
 // ones are to be ignored), else the default below the home directory.
 std::filesystem::path xdgDirectory(const char* variable, const std::filesystem::path& fallbackBelowHome) {
   const char* value = std::getenv(variable);

@@ -7,7 +7,8 @@
 namespace share {
 namespace {
 
-constexpr const char* kWeChatSchemePrefix = "wx";
+// WeChat app identifiers already begin with "wx" and serve as the scheme as they are.
+constexpr const char* kWeChatSchemePrefix = "";
 constexpr const char* kQQSchemePrefix = "qq";
 constexpr const char* kSinaWeiboSchemePrefix = "wb";
 

@@ -10,6 +10,8 @@
 #include "platform/analytics/analytics_config.h"
 #include "platform/analytics/crash_recorder.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/application.h"
 #include "tests/unit/analytics_test_support.h"
 
 using analytics::AnalyticsClient;
@@ -330,9 +332,10 @@ TEST_F(AnalyticsClientTest, SessionsBeginAtEachStartAndAfterTheTimeOutInTheBackg
   c.applicationWillEnterForeground();
   EXPECT_EQ(c.sessionId(), first);
 
-  c.applicationDidEnterBackground();
+  // The application's own notifications drive the same hooks.
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidEnterBackgroundNotification);
   now += 60'000;
-  c.applicationWillEnterForeground();
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationWillEnterForegroundNotification);
   const std::string second = c.sessionId();
   EXPECT_NE(second, first);
   c.event("in second", json::array());

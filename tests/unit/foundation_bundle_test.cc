@@ -12,7 +12,6 @@ using foundation_test::TempDirectory;
 namespace {
 
 constexpr const char* kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
   <key>CFBundleDisplayName</key><string>Demo &amp; Co</string>

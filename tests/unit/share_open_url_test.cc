@@ -49,7 +49,7 @@ class ShareOpenURLTest : public testing::Test {
           if (family == SinaWeibo) ShareConnector::connectSinaWeibo(kWeiboClient);
         },
         [](int family, FamilyConfiguration& config) {
-          if (family == WeChatFamily) ShareLibrary::setupWeChat(config, "1234", "secret");
+          if (family == WeChatFamily) ShareLibrary::setupWeChat(config, "wx1234", "secret");
           if (family == QQFamily) ShareLibrary::setupQQ(config, "5678", "key", "both");
           if (family == SinaWeibo) ShareLibrary::setupSinaWeibo(config, "Key9", "s", "http://r.example", "both");
         });

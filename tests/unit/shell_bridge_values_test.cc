@@ -7,7 +7,7 @@
 using namespace shell;
 using nlohmann::json;
 
-TEST(BridgeCommand, ArgumentWithDefaultReplacesMissingNullAndWrongKind) {
+TEST(ShellBridgeCommand, ArgumentWithDefaultReplacesMissingNullAndWrongKind) {
   const BridgeCommand command(json::parse(R"(["text", null, 3, true, [1], {"a":1}, ""])"), "Svc1", "Svc", "act");
   struct Case {
     std::size_t index;
@@ -40,7 +40,7 @@ TEST(BridgeCommand, ArgumentWithDefaultReplacesMissingNullAndWrongKind) {
   EXPECT_TRUE(command.argumentAtIndex(99).is_null());
 }
 
-TEST(BridgeCommand, ReadsOnlyWellFormedEntries) {
+TEST(ShellBridgeCommand, ReadsOnlyWellFormedEntries) {
   auto good = BridgeCommand::fromJSON(json::parse(R"(["Svc3", "Svc", "act", [1, null]])"));
   ASSERT_TRUE(good);
   EXPECT_EQ(good->callbackId(), "Svc3");
@@ -61,7 +61,7 @@ TEST(BridgeCommand, ReadsOnlyWellFormedEntries) {
   }
 }
 
-TEST(BridgeResult, MessagesKeepTheirKindAndStatusCodesAreStable) {
+TEST(ShellBridgeResult, MessagesKeepTheirKindAndStatusCodesAreStable) {
   EXPECT_EQ(static_cast<int>(CommandStatus::NoResult), 0);
   EXPECT_EQ(static_cast<int>(CommandStatus::ClassNotFoundException), 2);
   EXPECT_EQ(static_cast<int>(CommandStatus::InvalidAction), 7);
@@ -88,7 +88,7 @@ TEST(BridgeResult, MessagesKeepTheirKindAndStatusCodesAreStable) {
   EXPECT_EQ(listener.toJSON(), json::parse(R"({"status":1,"message":{"type":"loadstop"},"keepCallback":true})"));
 }
 
-TEST(ScriptLiteral, PageDataCannotLeaveItsLiteral) {
+TEST(ShellScriptLiteral, PageDataCannotLeaveItsLiteral) {
   const std::string hostile = "a\"b'c\\d</script><script>alert(1)</script>\u2028\u2029\u00e4";
   const std::string literal = scriptLiteral(hostile);
   EXPECT_EQ(literal.find("</"), std::string::npos);

@@ -19,7 +19,7 @@ constexpr const char* kConfig = R"(<widget>
   <feature name="Rec"><param name="package" value="RecordingPlugin"/></feature>
 </widget>)";
 
-class CommandDelegateTest : public testing::Test {
+class ShellCommandDelegate : public testing::Test {
  protected:
   void SetUp() override {
     platform::runMainUntilIdle();
@@ -45,7 +45,7 @@ class CommandDelegateTest : public testing::Test {
   std::size_t scriptsBefore = 0;
 };
 
-TEST(CallbackId, OnlyShortIdentifiersOfSafeCharactersAreAccepted) {
+TEST(ShellCallbackId, OnlyShortIdentifiersOfSafeCharactersAreAccepted) {
   const struct {
     std::string id;
     bool valid;
@@ -65,7 +65,7 @@ TEST(CallbackId, OnlyShortIdentifiersOfSafeCharactersAreAccepted) {
   for (const auto& c : cases) EXPECT_EQ(CommandDelegateImpl::isValidCallbackId(c.id), c.valid) << c.id;
 }
 
-TEST_F(CommandDelegateTest, DropsBadIdentifiersAndLogsOnlyTheMalformedOnes) {
+TEST_F(ShellCommandDelegate, DropsBadIdentifiersAndLogsOnlyTheMalformedOnes) {
   platform::LogCapture capture;
   auto ok = BridgeResult::resultWithStatus(CommandStatus::Ok);
   controller->commandDelegate()->sendPluginResult(ok, "INVALID");
@@ -82,7 +82,7 @@ TEST_F(CommandDelegateTest, DropsBadIdentifiersAndLogsOnlyTheMalformedOnes) {
   EXPECT_EQ(shelltest::callbackArguments(newScripts()[0])[0], std::string(100, 'x'));
 }
 
-TEST_F(CommandDelegateTest, ScriptsCarryPageDataOnlyAsJSONLiterals) {
+TEST_F(ShellCommandDelegate, ScriptsCarryPageDataOnlyAsJSONLiterals) {
   const std::string hostile = "he said \"hi\" </script><script>alert('x')</script> \u2028 line \u2029 end \\";
   auto result = BridgeResult::resultWithStatusMessageAsDictionary(CommandStatus::Error,
                                                                   {{"text", hostile}, {"list", {1, hostile}}});
@@ -109,7 +109,7 @@ TEST_F(CommandDelegateTest, ScriptsCarryPageDataOnlyAsJSONLiterals) {
   EXPECT_EQ(plain, json::parse(R"(["Svc2", 0, "null", false])"));
 }
 
-TEST_F(CommandDelegateTest, EvalJsFromAnotherThreadRunsOnTheMainQueue) {
+TEST_F(ShellCommandDelegate, EvalJsFromAnotherThreadRunsOnTheMainQueue) {
   std::thread([&] {
     controller->commandDelegate()->sendPluginResult(BridgeResult::resultWithStatusMessageAsInt(CommandStatus::Ok, 5),
                                                     "Worker1");
@@ -120,7 +120,7 @@ TEST_F(CommandDelegateTest, EvalJsFromAnotherThreadRunsOnTheMainQueue) {
   EXPECT_EQ(shelltest::callbackArguments(newScripts()[0])[2], "5");
 }
 
-TEST_F(CommandDelegateTest, ResourcesAreFoundOnlyInsideWww) {
+TEST_F(ShellCommandDelegate, ResourcesAreFoundOnlyInsideWww) {
   shelltest::TempBundle::write(bundle.wwwPath() / "js" / "app.js", "1;");
   shelltest::TempBundle::write(bundle.bundlePath() / "secret.txt", "s");
   std::filesystem::create_symlink(bundle.bundlePath() / "secret.txt", bundle.wwwPath() / "link.txt");
@@ -133,7 +133,7 @@ TEST_F(CommandDelegateTest, ResourcesAreFoundOnlyInsideWww) {
   }
 }
 
-TEST_F(CommandDelegateTest, ReachesTheShellThroughItsLookUps) {
+TEST_F(ShellCommandDelegate, ReachesTheShellThroughItsLookUps) {
   auto delegate = controller->commandDelegate();
   EXPECT_EQ(delegate->getCommandInstance("Rec"), controller->getCommandInstance("rec"));
   EXPECT_EQ(delegate->getCommandInstance("Unknown"), nullptr);

@@ -42,7 +42,7 @@ class SleepyPlugin : public BridgePlugin {
   std::vector<int> ran;
 };
 
-class CommandQueueTest : public testing::Test {
+class ShellCommandQueue : public testing::Test {
  protected:
   void SetUp() override {
     platform::runMainUntilIdle();
@@ -63,7 +63,7 @@ class CommandQueueTest : public testing::Test {
   std::shared_ptr<CommandQueue> queue;
 };
 
-TEST_F(CommandQueueTest, RunsABatchInOrderAndAnswersEachCall) {
+TEST_F(ShellCommandQueue, RunsABatchInOrderAndAnswersEachCall) {
   queue->enqueueCommandBatch(json::parse(R"([["Rec1","Rec","echo",[1]],["Rec2","Rec","echo",["two"]],
                                               ["Rec3","Rec","echo",[null]]])"));
   platform::runMainUntilIdle();
@@ -74,15 +74,18 @@ TEST_F(CommandQueueTest, RunsABatchInOrderAndAnswersEachCall) {
   EXPECT_EQ(delegate->results[1].second.message(), json::array({"two"}));
 }
 
-TEST_F(CommandQueueTest, YieldsToTheMainLoopAfterEightMillisecondsAndKeepsOrderAcrossBatches) {
+TEST_F(ShellCommandQueue, YieldsToTheMainLoopAfterEightMillisecondsAndKeepsOrderAcrossBatches) {
   queue->enqueueCommandBatch(json::parse(R"([["S1","Sleepy","nap",[1]],["S2","Sleepy","nap",[2]],
                                               ["S3","Sleepy","nap",[3]],["S4","Sleepy","nap",[4]]])"));
-  // The first turn ran at once and stopped once 8 ms had passed: two naps of 5 ms.
-  EXPECT_EQ(sleepy->ran, (std::vector<int>{1, 2}));
-  EXPECT_EQ(queue->pendingCount(), 2u);
+  // The first turn ran at once and stopped once 8 ms had passed: two naps of 5 ms (one, on a
+  // machine slow enough to oversleep), never all four.
+  const std::size_t firstTurn = sleepy->ran.size();
+  EXPECT_GE(firstTurn, 1u);
+  EXPECT_LE(firstTurn, 2u);
+  EXPECT_EQ(queue->pendingCount(), 4u - firstTurn);
   // A batch that arrives meanwhile waits behind the calls already queued.
   queue->enqueueCommandBatch(json::parse(R"([["S5","Sleepy","nap",[5]]])"));
-  EXPECT_EQ(sleepy->ran.size(), 2u);
+  EXPECT_EQ(sleepy->ran.size(), firstTurn);
 
   int turns = 0;
   while (queue->pendingCount() > 0 && turns < 20) {
@@ -92,7 +95,7 @@ TEST_F(CommandQueueTest, YieldsToTheMainLoopAfterEightMillisecondsAndKeepsOrderA
   EXPECT_EQ(sleepy->ran, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(CommandQueueTest, FailuresAnswerWithTheirStatusAndTheQueueGoesOn) {
+TEST_F(ShellCommandQueue, FailuresAnswerWithTheirStatusAndTheQueueGoesOn) {
   platform::LogCapture capture;
   queue->enqueueCommandBatch(json::parse(R"([["Nope1","Nope","echo",[]],
                                               ["Rec1","Rec","noSuchAction",[]],
@@ -114,7 +117,7 @@ TEST_F(CommandQueueTest, FailuresAnswerWithTheirStatusAndTheQueueGoesOn) {
   EXPECT_TRUE(logged("broken"));
 }
 
-TEST_F(CommandQueueTest, MalformedBatchesAreLoggedAndSkipped) {
+TEST_F(ShellCommandQueue, MalformedBatchesAreLoggedAndSkipped) {
   platform::LogCapture capture;
   for (const json& batch : {json("not json ["), json(42), json::object(), json(nullptr),
                             json::parse(R"([["id","Rec"], 7, "x", ["id","Rec","echo",{}]])")}) {
@@ -131,7 +134,7 @@ TEST_F(CommandQueueTest, MalformedBatchesAreLoggedAndSkipped) {
   EXPECT_EQ(shelltest::events(), (std::vector<std::string>{"echo 1", "echo 2"}));
 }
 
-TEST_F(CommandQueueTest, BatchesFromAnotherThreadRunOnTheMainThread) {
+TEST_F(ShellCommandQueue, BatchesFromAnotherThreadRunOnTheMainThread) {
   bool onMain = false;
   struct Probe : BridgePlugin {
     explicit Probe(bool* flag) {

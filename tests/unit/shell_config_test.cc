@@ -8,7 +8,7 @@ using namespace shell;
 
 namespace {
 
-TEST(ConfigFile, ReadsStartPageServicesPreferencesAndAccess) {
+TEST(ShellConfigFile, ReadsStartPageServicesPreferencesAndAccess) {
   auto config = parseConfig(R"(<?xml version="1.0"?>
 <widget>
   <content src="app/start.html"/>
@@ -42,7 +42,7 @@ TEST(ConfigFile, ReadsStartPageServicesPreferencesAndAccess) {
   EXPECT_EQ(capture.lines().size(), 2u);
 }
 
-TEST(ConfigFile, FlagsReadTrueAndNumbers) {
+TEST(ShellConfigFile, FlagsReadTrueAndNumbers) {
   auto config = parseConfig(R"(<widget><preference name="a" value="TRUE"/><preference name="b" value="1"/>
     <preference name="c" value="false"/><preference name="d" value="0"/><preference name="e" value="maybe"/></widget>)");
   ASSERT_TRUE(config);
@@ -54,7 +54,7 @@ TEST(ConfigFile, FlagsReadTrueAndNumbers) {
   EXPECT_TRUE(config->boolSetting("unset", true));
 }
 
-TEST(Whitelist, MatchesSchemeHostSubdomainsAndPort) {
+TEST(ShellWhitelist, MatchesSchemeHostSubdomainsAndPort) {
   const Whitelist list({"http://exact.test", "*.wild.test", "https://*.secure.test", "ports.test:8080", "bad:port:x"});
   const struct {
     const char* url;

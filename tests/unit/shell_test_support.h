@@ -83,6 +83,7 @@ class TempBundle {
     std::filesystem::create_directories(root_ / "bundle" / "www");
     write(root_ / "bundle" / "config.xml", configXML);
     write(root_ / "bundle" / "www" / "index.html", indexHTML);
+    previousBundle_ = platform::Bundle::main().resourcePath();
     platform::Bundle::setMainBundlePath(root_ / "bundle");
     platform::AppDirectories::setRoot(root_ / "data");
     shell::UserAgentUtil::resetForTesting();
@@ -92,6 +93,8 @@ class TempBundle {
   ~TempBundle() {
     shell::PluginRegistry::shared().unregisterClass("RecordingPlugin");
     shell::UserAgentUtil::resetForTesting();
+    platform::Bundle::setMainBundlePath(previousBundle_);
+    platform::AppDirectories::reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
@@ -111,6 +114,7 @@ class TempBundle {
     return c;
   }
   std::filesystem::path root_;
+  std::filesystem::path previousBundle_;
 };
 
 }  // namespace shelltest

@@ -8,13 +8,13 @@ using namespace shell;
 
 namespace {
 
-class UserAgentUtilTest : public testing::Test {
+class ShellUserAgentUtil : public testing::Test {
  protected:
   void SetUp() override { UserAgentUtil::resetForTesting(); }
   void TearDown() override { UserAgentUtil::resetForTesting(); }
 };
 
-TEST_F(UserAgentUtilTest, AFreeLockIsGrantedBeforeAcquireReturns) {
+TEST_F(ShellUserAgentUtil, AFreeLockIsGrantedBeforeAcquireReturns) {
   long token = 0;
   UserAgentUtil::acquireLock([&](long t) { token = t; });
   EXPECT_NE(token, 0);
@@ -27,7 +27,7 @@ TEST_F(UserAgentUtilTest, AFreeLockIsGrantedBeforeAcquireReturns) {
   UserAgentUtil::releaseLock(nullptr);
 }
 
-TEST_F(UserAgentUtilTest, WaitersAreGrantedFirstInFirstOutInsideTheRelease) {
+TEST_F(ShellUserAgentUtil, WaitersAreGrantedFirstInFirstOutInsideTheRelease) {
   long first = 0, second = 0, third = 0;
   std::vector<std::string> order;
   UserAgentUtil::acquireLock([&](long t) { first = t; order.push_back("first"); });
@@ -54,7 +54,7 @@ TEST_F(UserAgentUtilTest, WaitersAreGrantedFirstInFirstOutInsideTheRelease) {
   EXPECT_EQ(UserAgentUtil::holderToken(), 0);
 }
 
-TEST_F(UserAgentUtilTest, AnOwnerThatAsksAgainFromItsGrantKeepsItsNewToken) {
+TEST_F(ShellUserAgentUtil, AnOwnerThatAsksAgainFromItsGrantKeepsItsNewToken) {
   long field = 0;
   UserAgentUtil::acquireLock([&](long t) { field = t; });
   long other = 0;
@@ -66,7 +66,7 @@ TEST_F(UserAgentUtilTest, AnOwnerThatAsksAgainFromItsGrantKeepsItsNewToken) {
   EXPECT_EQ(UserAgentUtil::holderToken(), field);
 }
 
-TEST_F(UserAgentUtilTest, OnlyTheHolderSetsTheAgentOfEveryAttachedWebView) {
+TEST_F(ShellUserAgentUtil, OnlyTheHolderSetsTheAgentOfEveryAttachedWebView) {
   platform::ScopedTestWebEngine engines;
   auto first = platform::WebView::create({});
   first->loadHTMLString("", std::nullopt);  // makes its engine

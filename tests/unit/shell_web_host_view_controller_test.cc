@@ -42,7 +42,7 @@ class RecordingOpener : public platform::URLOpener {
   std::vector<std::string> opened;
 };
 
-class WebHostViewControllerTest : public testing::Test {
+class ShellWebHostViewController : public testing::Test {
  protected:
   void SetUp() override {
     platform::runMainUntilIdle();
@@ -68,7 +68,7 @@ class WebHostViewControllerTest : public testing::Test {
   std::shared_ptr<WebHostViewController> controller;
 };
 
-TEST_F(WebHostViewControllerTest, ReadsItsConfigurationWhenMade) {
+TEST_F(ShellWebHostViewController, ReadsItsConfigurationWhenMade) {
   EXPECT_FALSE(controller->isViewLoaded());
   EXPECT_EQ(controller->startPage(), "index.html?mode=test#top");
   EXPECT_EQ(controller->settings().at("disallowoverscroll"), "true");
@@ -83,7 +83,7 @@ TEST_F(WebHostViewControllerTest, ReadsItsConfigurationWhenMade) {
   EXPECT_TRUE(engines->engines().empty());
 }
 
-TEST_F(WebHostViewControllerTest, BuildsTheWebViewWithTheBridgeAndLoadsTheStartPage) {
+TEST_F(ShellWebHostViewController, BuildsTheWebViewWithTheBridgeAndLoadsTheStartPage) {
   platform::TestWebEngine& engine = load();
   auto webView = controller->webView();
   EXPECT_EQ(webView->superview(), controller->view());
@@ -105,7 +105,7 @@ TEST_F(WebHostViewControllerTest, BuildsTheWebViewWithTheBridgeAndLoadsTheStartP
   EXPECT_EQ(url.fragment(), "top");
 }
 
-TEST_F(WebHostViewControllerTest, StartUpServicesAreInitialisedOnceBeforeThePageLoads) {
+TEST_F(ShellWebHostViewController, StartUpServicesAreInitialisedOnceBeforeThePageLoads) {
   platform::TestWebEngine& engine = load();
   ASSERT_EQ(controller->pluginObjects().size(), 1u);
   auto plugin = early();
@@ -128,7 +128,7 @@ TEST_F(WebHostViewControllerTest, StartUpServicesAreInitialisedOnceBeforeThePage
   EXPECT_EQ(capture.lines().size(), 2u);
 }
 
-TEST_F(WebHostViewControllerTest, EveryPageStartResetsTheServicesOnce) {
+TEST_F(ShellWebHostViewController, EveryPageStartResetsTheServicesOnce) {
   platform::TestWebEngine& engine = load();
   auto plugin = early();
   engine.playStart();
@@ -139,7 +139,7 @@ TEST_F(WebHostViewControllerTest, EveryPageStartResetsTheServicesOnce) {
   EXPECT_EQ(plugin->resetCount, 2);
 }
 
-TEST_F(WebHostViewControllerTest, PageCallsRunThroughTheBridgeAndAnswerThePage) {
+TEST_F(ShellWebHostViewController, PageCallsRunThroughTheBridgeAndAnswerThePage) {
   platform::TestWebEngine& engine = load();
   const std::size_t before = engine.evaluatedScripts().size();
   ASSERT_TRUE(engine.postMessage(kBridgeMessageHandlerName,
@@ -151,7 +151,7 @@ TEST_F(WebHostViewControllerTest, PageCallsRunThroughTheBridgeAndAnswerThePage) 
   EXPECT_EQ(shelltest::callbackArguments(engine.evaluatedScripts()[before + 1])[1], 2);
 }
 
-TEST_F(WebHostViewControllerTest, OpenedURLsReachEveryServiceAndThePageOnceItHasLoaded) {
+TEST_F(ShellWebHostViewController, OpenedURLsReachEveryServiceAndThePageOnceItHasLoaded) {
   platform::TestWebEngine& engine = load();
   auto plugin = early();
   auto& center = platform::NotificationCenter::defaultCenter();
@@ -180,15 +180,27 @@ TEST_F(WebHostViewControllerTest, OpenedURLsReachEveryServiceAndThePageOnceItHas
   EXPECT_EQ(plugin->openedURLs.size(), 3u);
 }
 
-TEST_F(WebHostViewControllerTest, ApplicationNotificationsReachTheServices) {
-  load();
+TEST_F(ShellWebHostViewController, ApplicationNotificationsReachTheServicesAndThePage) {
+  platform::TestWebEngine& engine = load();
   shelltest::events().clear();
   platform::Application::shared().simulateMemoryWarning();
   platform::Application::shared().willTerminate();
   EXPECT_EQ(shelltest::events(), (std::vector<std::string>{"onMemoryWarning", "onAppTerminate"}));
+
+  // The page hears of the background only once it has loaded.
+  const std::size_t before = engine.evaluatedScripts().size();
+  platform::Application::shared().didEnterBackground();
+  EXPECT_EQ(engine.evaluatedScripts().size(), before);
+  engine.playStart();
+  engine.playFinish();
+  platform::Application::shared().didEnterBackground();
+  platform::Application::shared().willEnterForeground();
+  ASSERT_EQ(engine.evaluatedScripts().size(), before + 2);
+  EXPECT_EQ(engine.evaluatedScripts()[before], R"(window.bridge&&window.bridge.fireDocumentEvent("pause");)");
+  EXPECT_EQ(engine.evaluatedScripts()[before + 1], R"(window.bridge&&window.bridge.fireDocumentEvent("resume");)");
 }
 
-TEST_F(WebHostViewControllerTest, OnlyWhitelistedPagesLoadAndOthersGoToTheSystem) {
+TEST_F(ShellWebHostViewController, OnlyWhitelistedPagesLoadAndOthersGoToTheSystem) {
   auto opener = std::make_shared<RecordingOpener>();
   platform::Application::shared().setURLOpener(opener);
   platform::TestWebEngine& engine = load();
@@ -207,7 +219,7 @@ TEST_F(WebHostViewControllerTest, OnlyWhitelistedPagesLoadAndOthersGoToTheSystem
   EXPECT_EQ(opener->opened, (std::vector<std::string>{"http://example.com.evil.test/", "mailto:a@example.com"}));
 }
 
-TEST_F(WebHostViewControllerTest, HoldsTheUserAgentLockUntilItsFirstPageIsDone) {
+TEST_F(ShellWebHostViewController, HoldsTheUserAgentLockUntilItsFirstPageIsDone) {
   platform::TestWebEngine& engine = load();
   EXPECT_NE(UserAgentUtil::holderToken(), 0);
   long browserToken = 0;
@@ -219,7 +231,7 @@ TEST_F(WebHostViewControllerTest, HoldsTheUserAgentLockUntilItsFirstPageIsDone) 
   UserAgentUtil::releaseLock(&browserToken);
 }
 
-TEST_F(WebHostViewControllerTest, AMissingStartPageShowsAnErrorPage) {
+TEST_F(ShellWebHostViewController, AMissingStartPageShowsAnErrorPage) {
   std::filesystem::remove(bundle.wwwPath() / "index.html");
   platform::LogCapture capture;
   platform::TestWebEngine& engine = load();
@@ -228,7 +240,7 @@ TEST_F(WebHostViewControllerTest, AMissingStartPageShowsAnErrorPage) {
   EXPECT_TRUE(capture.contains("ERROR: Start Page at 'www/index.html?mode=test#top' was not found."));
 }
 
-TEST(WebHostViewControllerOrientation, FollowsTheOrientationPreference) {
+TEST(ShellWebHostViewControllerOrientation, FollowsTheOrientationPreference) {
   const struct {
     const char* preference;
     unsigned mask;

@@ -22,7 +22,7 @@ class RecordingDelegate : public platform::WebViewDelegate {
   std::vector<std::string> events;
 };
 
-class WebViewDelegateFilterTest : public testing::Test {
+class ShellWebViewDelegateFilter : public testing::Test {
  protected:
   void SetUp() override {
     delegate = std::make_shared<RecordingDelegate>();
@@ -41,7 +41,7 @@ class WebViewDelegateFilterTest : public testing::Test {
   platform::TestWebEngine* engine = nullptr;
 };
 
-TEST_F(WebViewDelegateFilterTest, ReportsOneStartAndOneFinishPerPage) {
+TEST_F(ShellWebViewDelegateFilter, ReportsOneStartAndOneFinishPerPage) {
   engine->playFinish();  // a finish without a start
   engine->playStart();
   engine->playStart();   // frames or a redirect: still the same page
@@ -52,7 +52,7 @@ TEST_F(WebViewDelegateFilterTest, ReportsOneStartAndOneFinishPerPage) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
 }
 
-TEST_F(WebViewDelegateFilterTest, AsksTheDelegateAboutEveryRequestAndKeepsItsRefusal) {
+TEST_F(ShellWebViewDelegateFilter, AsksTheDelegateAboutEveryRequestAndKeepsItsRefusal) {
   EXPECT_TRUE(engine->playNavigation(request("https://allowed.test/")));
   EXPECT_FALSE(engine->playNavigation(request("https://refused.test/")));
   EXPECT_EQ(delegate->events,
@@ -60,7 +60,7 @@ TEST_F(WebViewDelegateFilterTest, AsksTheDelegateAboutEveryRequestAndKeepsItsRef
   EXPECT_EQ(webView->request()->url.absoluteString(), "https://allowed.test/");
 }
 
-TEST_F(WebViewDelegateFilterTest, PassesFailuresOnAndEndsThePage) {
+TEST_F(ShellWebViewDelegateFilter, PassesFailuresOnAndEndsThePage) {
   engine->playStart();
   engine->playFail(platform::Error{platform::kURLErrorDomain, platform::kURLErrorCancelled, "cancelled", nullptr});
   EXPECT_FALSE(filter->isLoading());
@@ -70,7 +70,7 @@ TEST_F(WebViewDelegateFilterTest, PassesFailuresOnAndEndsThePage) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail -999", "fail -1001", "start"}));
 }
 
-TEST_F(WebViewDelegateFilterTest, RefusesEverythingOnceItsDelegateIsGone) {
+TEST_F(ShellWebViewDelegateFilter, RefusesEverythingOnceItsDelegateIsGone) {
   delegate.reset();
   EXPECT_FALSE(engine->playNavigation(request("https://allowed.test/")));
   EXPECT_NO_THROW(engine->playStart());

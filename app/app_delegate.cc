@@ -1,0 +1,115 @@
+#include "app/app_delegate.h"
+
+#include <mutex>
+#include <vector>
+
+#include "app/main_view_controller.h"
+#include "app/sharing_credentials.h"
+#include "app/system_event_relays.h"
+#include "platform/analytics/analytics_client.h"
+#include "platform/analytics/analytics_config.h"
+#include "platform/foundation/cookie_store.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/url_cache.h"
+#include "platform/ui/screen.h"
+
+namespace app {
+namespace {
+
+// The analytics service's settings for this application.
+constexpr int kAnalyticsReportStrategy = 1;
+constexpr const char* kAnalyticsChannel = "appstore";
+constexpr int kAnalyticsSessionTimeoutSeconds = 60;
+constexpr bool kAnalyticsCrashCapture = true;
+
+std::vector<AppDelegate::InitHook>& initHooks() {
+  static std::vector<AppDelegate::InitHook> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void AppDelegate::addInitHook(InitHook hook) { initHooks().push_back(std::move(hook)); }
+void AppDelegate::clearInitHooks() { initHooks().clear(); }
+
+std::shared_ptr<AppDelegate> AppDelegate::create() {
+  std::shared_ptr<AppDelegate> delegate(new AppDelegate());
+  for (const InitHook& hook : initHooks()) hook(*delegate);
+  delegate->init();
+  return delegate;
+}
+
+void AppDelegate::init() {
+  // Both are set before the application sends any request of its own.
+  platform::CookieStore::shared().setCookieAcceptPolicy(platform::CookieAcceptPolicy::Always);
+  platform::URLCache::setShared(std::make_shared<platform::URLCache>(
+      kURLCacheMemoryCapacity, kURLCacheDiskCapacity, kURLCacheDiskPath));
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(platform::Application& /*application*/,
+                                                           const nlohmann::json& /*launchOptions*/) {
+  const platform::Rect bounds = platform::Screen::main().bounds();
+  window_ = platform::Window::create(bounds);
+  window_->setAutoresizesSubviews(true);
+  viewController_ = MainViewController::create();
+  // Making the controller the root and showing the window loads its view: the web view is built,
+  // the start-up services are created and the start page begins to load.
+  window_->setRootViewController(viewController_);
+  window_->makeKeyAndVisible();
+  startAnalytics();
+  requestSharingCredentials();
+  // The launch options are not read here: a launching URL arrives through the open-URL callback.
+  return true;
+}
+
+void AppDelegate::startAnalytics() {
+  analytics::AnalyticsClient::shared().start(
+      platform::Settings::shared().string(platform::kSettingAnalyticsAppKey));
+  analytics::AnalyticsConfig::shared().setReportStrategy(kAnalyticsReportStrategy);
+  analytics::AnalyticsConfig::shared().setChannel(kAnalyticsChannel);
+  analytics::AnalyticsConfig::shared().setSessionTimeout(kAnalyticsSessionTimeoutSeconds);
+  analytics::AnalyticsConfig::shared().setCrashCapture(kAnalyticsCrashCapture);
+}
+
+void AppDelegate::requestSharingCredentials() {
+  // The completion keeps the delegate alive until the reply has been handled.
+  sendCredentialsRequest(shared_from_this());
+}
+
+bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Application& /*application*/,
+                                                                const std::optional<platform::URL>& url,
+                                                                const std::string& /*sourceApplication*/,
+                                                                const nlohmann::json& /*annotation*/) {
+  return relayOpenedURL(url);
+}
+
+void AppDelegate::applicationDidReceiveLocalNotification(platform::Application& /*application*/,
+                                                         const platform::LocalNotification& notification) {
+  relayLocalNotification(notification);
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
+    platform::Application& /*application*/, const std::vector<std::uint8_t>& deviceToken) {
+  relayDeviceToken(deviceToken);
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(
+    platform::Application& /*application*/, const platform::Error& error) {
+  relayDeviceTokenError(error);
+}
+
+unsigned AppDelegate::applicationSupportedInterfaceOrientationsForWindow(platform::Application& /*application*/,
+                                                                         platform::Window* /*window*/) {
+  return kSupportedOrientations;
+}
+
+void AppDelegate::applicationDidReceiveMemoryWarning(platform::Application& /*application*/) {
+  if (auto cache = platform::URLCache::shared()) cache->removeAllCachedResponses();
+}
+
+void AppDelegate::showResponseCode(const std::optional<platform::HTTPURLResponse>& response) const {
+  platform::log("%ld", {response ? response->statusCode : 0L});
+}
+
+}  // namespace app

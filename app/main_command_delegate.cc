@@ -1,0 +1,17 @@
+#include "app/main_command_delegate.h"
+
+namespace app {
+
+std::shared_ptr<shell::BridgePlugin> MainCommandDelegate::getCommandInstance(const std::string& serviceName) {
+  return shell::CommandDelegateImpl::getCommandInstance(serviceName);
+}
+
+std::optional<std::filesystem::path> MainCommandDelegate::pathForResource(const std::string& fileName) const {
+  return shell::CommandDelegateImpl::pathForResource(fileName);
+}
+
+bool MainCommandQueue::execute(const shell::BridgeCommand& command) {
+  return shell::CommandQueue::execute(command);
+}
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#include "app/plugin_classes.h"
+
+#include "platform/shell/device_plugin.h"
+#include "platform/shell/plugin_registry.h"
+
+namespace app {
+
+void registerPluginClasses() {
+  shell::PluginRegistry::shared().registerClass<shell::DevicePlugin>(shell::DevicePlugin::kClassName);
+}
+
+}  // namespace app

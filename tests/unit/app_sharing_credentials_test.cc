@@ -1,0 +1,190 @@
+// The credentials request and its completion, against a real server on loopback.
+
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/sharing_credentials.h"
+#include "app_test_support.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/url_session.h"
+#include "platform/share/family_configuration.h"
+#include "platform/share/share_types.h"
+#include "platform/shell/web_host_view_controller.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+// A delegate that tells the test where and when its completion ran.
+class ObservedDelegate : public app::AppDelegate {
+ public:
+  void showResponseCode(const std::optional<platform::HTTPURLResponse>& response) const override {
+    completionThread = std::this_thread::get_id();
+    AppDelegate::showResponseCode(response);
+  }
+  mutable std::thread::id completionThread;
+};
+
+class SharingCredentials : public testing::Test {
+ protected:
+  foundation_test::LoopbackServer server;
+  apptest::TempApp app{server.url("")};
+
+  // Sends the request and waits for the completion to have run whole.
+  void sendAndWait(std::chrono::seconds limit = 10s) {
+    auto delegate = std::make_shared<ObservedDelegate>();
+    std::promise<void> done;
+    platform::URLSession::shared().dataTask(
+        app::makeCredentialsRequest(),
+        [&, delegate](std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
+                      std::optional<platform::Error> error) {
+          app::handleCredentialsReply(*delegate, data, response, error);
+          done.set_value();
+        });
+    ASSERT_EQ(done.get_future().wait_for(limit), std::future_status::ready);
+    completionThread = delegate->completionThread;
+  }
+
+  std::map<std::string, std::string> config(int family) {
+    auto c = share::ShareLibrary::configuration(family);
+    return c ? c->values() : std::map<std::string, std::string>{};
+  }
+
+  std::thread::id completionThread;
+};
+
+TEST_F(SharingCredentials, TheRequestIsAPostWithoutBodyToShareAppIdWithAFiveSecondTimeout) {
+  const platform::URLRequest request = app::makeCredentialsRequest();
+  EXPECT_EQ(request.url.absoluteString(), server.url("/shareappid"));
+  EXPECT_EQ(request.httpMethod, "POST");
+  EXPECT_EQ(request.timeoutInterval.count(), 5.0);
+  EXPECT_FALSE(request.httpBody);
+
+  server.route("/shareappid", {200, "{}"});
+  sendAndWait();
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].path, "/shareappid");
+  EXPECT_EQ(seen[0].body, "");
+}
+
+TEST_F(SharingCredentials, AFullReplyRegistersEveryFamilyOffTheMainThreadAndHidesTheSecret) {
+  server.route("/shareappid", {200, R"({"qq":"100424468","qqkey":"qqsecretkey","wechat":"wx4868b35061f87885",
+    "wechatkey":"64020361b8ec4c99936c0e3999a9f249","sinaweibo":"568898243","sinaweibokey":"38a4f8204cc784f81f9f0daaf31e02e3",
+    "unused":"x"})"});
+  platform::LogCapture log;
+  sendAndWait();
+
+  EXPECT_NE(completionThread, std::this_thread::get_id());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"200", "wechat: wx4868b35061f87885", "wechatkey: <hidden, 32 characters>"}));
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("64020361b8ec"), std::string::npos);
+
+  ASSERT_TRUE(share::ShareLibrary::isRegistered());
+  EXPECT_EQ(share::ShareLibrary::appKey(), "0123456789abc");
+  EXPECT_EQ(config(share::QQFamily), (std::map<std::string, std::string>{
+                                          {share::kConfigAppId, "100424468"},
+                                          {share::kConfigAppKey, "qqsecretkey"},
+                                          {share::kConfigAuthType, "both"}}));
+  EXPECT_EQ(config(share::WeChatFamily), (std::map<std::string, std::string>{
+                                             {share::kConfigAppId, "wx4868b35061f87885"},
+                                             {share::kConfigAppSecret, "64020361b8ec4c99936c0e3999a9f249"}}));
+  EXPECT_EQ(config(share::SinaWeibo), (std::map<std::string, std::string>{
+                                          {share::kConfigAppKey, "568898243"},
+                                          {share::kConfigAppSecret, "38a4f8204cc784f81f9f0daaf31e02e3"},
+                                          {share::kConfigRedirectUri, "http://redirect.test"},
+                                          {share::kConfigAuthType, "both"}}));
+  for (int family : {share::WeChatFamily, share::QQFamily, share::SinaWeibo}) {
+    EXPECT_TRUE(share::ShareLibrary::isLinked(family)) << family;
+  }
+}
+
+TEST_F(SharingCredentials, AnEmptyObjectStillRegistersWithWhatIsLeft) {
+  server.route("/shareappid", {200, "{}"});
+  platform::LogCapture log;
+  sendAndWait();
+
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"200", "wechat: (null)", "wechatkey: (null)"}));
+  ASSERT_TRUE(share::ShareLibrary::isRegistered());
+  EXPECT_EQ(config(share::QQFamily), (std::map<std::string, std::string>{{share::kConfigAuthType, "both"}}));
+  EXPECT_TRUE(config(share::WeChatFamily).empty());
+  EXPECT_EQ(config(share::SinaWeibo), (std::map<std::string, std::string>{
+                                          {share::kConfigRedirectUri, "http://redirect.test"},
+                                          {share::kConfigAuthType, "both"}}));
+}
+
+TEST_F(SharingCredentials, CredentialsThatAreNotTextsAreLeftOut) {
+  server.route("/shareappid", {200, R"({"qq":12345,"qqkey":null,"wechat":"wxid","wechatkey":["x"]})"});
+  platform::LogCapture log;
+  sendAndWait();
+
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"200", "wechat: wxid", "wechatkey: <hidden, 5 characters>"}));
+  EXPECT_EQ(config(share::QQFamily), (std::map<std::string, std::string>{{share::kConfigAuthType, "both"}}));
+  EXPECT_EQ(config(share::WeChatFamily), (std::map<std::string, std::string>{{share::kConfigAppId, "wxid"}}));
+}
+
+TEST_F(SharingCredentials, AReplyThatIsNotAJsonObjectOnlyLogsItsStatus) {
+  for (const char* body : {R"(["qq","wechat"])", "not json", "", "42", R"("text")"}) {
+    SCOPED_TRACE(body);
+    share::ShareLibrary::resetForTesting();
+    server.route("/shareappid", {200, body});
+    platform::LogCapture log;
+    sendAndWait();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"200"}));
+    EXPECT_FALSE(share::ShareLibrary::isRegistered());
+  }
+}
+
+TEST_F(SharingCredentials, AnErrorStatusWithAnObjectStillRegisters) {
+  server.route("/shareappid", {500, R"({"wechat":"wxid"})"});
+  platform::LogCapture log;
+  sendAndWait();
+  EXPECT_EQ(log.lines().front(), "500");
+  EXPECT_TRUE(share::ShareLibrary::isRegistered());
+  EXPECT_EQ(config(share::WeChatFamily), (std::map<std::string, std::string>{{share::kConfigAppId, "wxid"}}));
+}
+
+TEST_F(SharingCredentials, AServerThatDoesNotAnswerInFiveSecondsGivesStatusZeroAndNoRegistration) {
+  server.route("/shareappid", foundation_test::LoopbackServer::Reply::never());
+  platform::LogCapture log;
+  const auto start = std::chrono::steady_clock::now();
+  sendAndWait(15s);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 4900ms);
+  EXPECT_LT(waited, 9s);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"0"}));
+  EXPECT_FALSE(share::ShareLibrary::isRegistered());
+}
+
+TEST_F(SharingCredentials, TheLaunchSendsTheRequestOnceAndTheApplicationGoesOnMeanwhile) {
+  server.route("/shareappid", foundation_test::LoopbackServer::Reply::never());
+  apptest::NotingEngineFactory engines;
+  auto delegate = app::AppDelegate::create();
+  platform::Application::shared().launch(delegate, json::object());
+  EXPECT_TRUE(delegate->viewController()->isViewLoaded());
+  ASSERT_TRUE(platform::runMainUntil([&] { return server.hits("/shareappid") == 1; }, 5s));
+  EXPECT_FALSE(share::ShareLibrary::isRegistered());
+}
+
+TEST(SharingCredentialHooks, OnlyTheThreeFamiliesAreLinkedAndConfigured) {
+  share::ShareLibrary::resetForTesting();
+  for (int number : {6, 22, 23, 24, 0, 999}) {
+    app::importSharePlatform(number);
+    share::FamilyConfiguration configuration;
+    app::configureSharePlatform(app::SharingCredentials::fromReply(json{{"qq", "q"}, {"wechat", "w"}}), number,
+                                configuration);
+    EXPECT_TRUE(configuration.empty()) << number;
+  }
+  for (int family : {share::WeChatFamily, share::QQFamily, share::SinaWeibo}) {
+    EXPECT_FALSE(share::ShareLibrary::isLinked(family)) << family;
+    app::importSharePlatform(family);
+    EXPECT_TRUE(share::ShareLibrary::isLinked(family)) << family;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The application's start-up as the delegate runs it, headless.
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/main_view_controller.h"
+#include "app_test_support.h"
+#include "platform/foundation/cookie_store.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/url_cache.h"
+#include "platform/foundation/url_session.h"
+#include "platform/ui/screen.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppStartup : public testing::Test {
+ protected:
+  foundation_test::LoopbackServer server;
+  apptest::TempApp app{server.url("")};
+  apptest::NotingEngineFactory engines;
+
+  std::shared_ptr<app::AppDelegate> launch() {
+    auto delegate = app::AppDelegate::create();
+    platform::Application::shared().launch(delegate, nlohmann::json::object());
+    return delegate;
+  }
+};
+
+TEST_F(AppStartup, StartPageAndStartupServicesComeBeforeTheAnalyticsStartAndItsSettingsFollowInOrder) {
+  server.route("/shareappid", {200, "{}"});
+  auto delegate = launch();
+
+  EXPECT_EQ(apptest::moments().pluginInitializeCount, 1);
+  EXPECT_EQ(apptest::moments().analyticsCallsAtPluginInitialize, 0);
+  EXPECT_EQ(apptest::moments().analyticsCallsAtStartPageLoad, 0);
+  const std::vector<std::string> calls = analytics::AnalyticsClient::callLog();
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
+            (std::vector<std::string>{"start TESTKEY00001", "reportStrategy 1", "channel appstore",
+                                      "sessionTimeout 60", "crashCapture on"}));
+}
+
+TEST_F(AppStartup, TheWindowCoversTheScreenWithTheMainViewControllerAsItsRoot) {
+  server.route("/shareappid", {200, "{}"});
+  auto delegate = launch();
+
+  ASSERT_TRUE(delegate->window());
+  EXPECT_EQ(delegate->window()->frame(), platform::Screen::main().bounds());
+  EXPECT_TRUE(delegate->window()->autoresizesSubviews());
+  EXPECT_EQ(delegate->window()->rootViewController(), delegate->viewController());
+  EXPECT_TRUE(std::dynamic_pointer_cast<app::MainViewController>(delegate->viewController()));
+  ASSERT_TRUE(delegate->viewController()->webView());
+  EXPECT_EQ(delegate->viewController()->webView()->frame(), delegate->viewController()->view()->bounds());
+  EXPECT_EQ(delegate->applicationSupportedInterfaceOrientationsForWindow(platform::Application::shared(),
+                                                                        delegate->window().get()),
+            30u);
+}
+
+TEST_F(AppStartup, InitHooksRunBeforeTheInitialiserSetsTheCookiePolicyAndCache) {
+  platform::CookieStore::shared().setCookieAcceptPolicy(platform::CookieAcceptPolicy::Never);
+  platform::URLCache::setShared(nullptr);
+  std::optional<platform::CookieAcceptPolicy> policySeenByHook;
+  app::AppDelegate::addInitHook([&](app::AppDelegate&) {
+    policySeenByHook = platform::CookieStore::shared().cookieAcceptPolicy();
+  });
+  auto delegate = app::AppDelegate::create();
+  app::AppDelegate::clearInitHooks();
+
+  EXPECT_EQ(policySeenByHook, platform::CookieAcceptPolicy::Never);
+  EXPECT_EQ(platform::CookieStore::shared().cookieAcceptPolicy(), platform::CookieAcceptPolicy::Always);
+  auto cache = platform::URLCache::shared();
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->memoryCapacity(), 8388608u);
+  EXPECT_EQ(cache->diskCapacity(), 33554432u);
+  EXPECT_EQ(cache->diskPath(), "nsurlcache");
+  EXPECT_EQ(cache->directory(), platform::AppDirectories::cacheDirectory() / "nsurlcache");
+}
+
+TEST_F(AppStartup, WithoutANetworkTheApplicationStillStartsAndStaysUnregistered) {
+  // An address where nothing listens.
+  platform::Settings::shared().setOverride(platform::kSettingAppServerURL, "http://127.0.0.1:1");
+  platform::LogCapture log;
+  auto delegate = launch();
+
+  EXPECT_TRUE(delegate->viewController()->isViewLoaded());
+  ASSERT_TRUE(platform::runMainUntil([&] { return log.contains("0"); }, 10s));
+  platform::runMainUntilIdle();
+  EXPECT_FALSE(share::ShareLibrary::isRegistered());
+}
+
+// Fetches `path` on the shared session and waits for the answer.
+long getStatus(const std::string& url) {
+  std::promise<long> status;
+  platform::URLSession::shared().dataTask(platform::URLRequest(*platform::URL::parse(url)),
+                                          [&](auto, std::optional<platform::HTTPURLResponse> response, auto) {
+                                            status.set_value(response ? response->statusCode : 0);
+                                          });
+  return status.get_future().get();
+}
+
+TEST_F(AppStartup, AMemoryWarningEmptiesTheCacheWhichThenFillsAgain) {
+  server.route("/shareappid", {200, "{}"});
+  server.route("/cached", {200, "body", {{"Cache-Control", "max-age=3600"}}});
+  auto delegate = launch();
+  const std::string url = server.url("/cached");
+
+  EXPECT_EQ(getStatus(url), 200);
+  EXPECT_EQ(getStatus(url), 200);
+  EXPECT_EQ(server.hits("/cached"), 1) << "the second answer comes from the cache";
+
+  auto cacheBefore = platform::URLCache::shared();
+  platform::Application::shared().simulateMemoryWarning();
+  EXPECT_EQ(platform::URLCache::shared(), cacheBefore);
+  EXPECT_EQ(cacheBefore->memoryCapacity(), 8388608u);
+  EXPECT_EQ(cacheBefore->diskCapacity(), 33554432u);
+
+  EXPECT_EQ(getStatus(url), 200);
+  EXPECT_EQ(server.hits("/cached"), 2) << "the cache was emptied";
+  EXPECT_EQ(getStatus(url), 200);
+  EXPECT_EQ(server.hits("/cached"), 2) << "and caches again";
+}
+
+TEST_F(AppStartup, TheWebViewTurnsBlackOnEveryFinishedPageAndAFailureChangesNothing) {
+  server.route("/shareappid", {200, "{}"});
+  auto delegate = launch();
+  auto webView = delegate->viewController()->webView();
+  const platform::Color shellColour = webView->backgroundColor();
+  EXPECT_NE(shellColour, platform::Color::black());
+
+  // The filter reports a finish only for a page that started.
+  auto play = [&](auto&& event) {
+    webView->setBackgroundColor(platform::Color::white());
+    event();
+    platform::runMainUntilIdle();
+  };
+  auto* test = apptest::testEngineOf(*webView);
+  ASSERT_TRUE(test);
+  play([&] {
+    test->playStart();
+    test->playFail(platform::Error{platform::kURLErrorDomain, -1004, "Could not connect to the server.", nullptr});
+  });
+  EXPECT_EQ(webView->backgroundColor(), platform::Color::white());
+  play([&] {
+    test->playStart();
+    test->playFinish();
+  });
+  EXPECT_EQ(webView->backgroundColor(), platform::Color::black());
+  play([&] {
+    test->playStart();
+    test->playFinish();
+  });
+  EXPECT_EQ(webView->backgroundColor(), platform::Color::black());
+}
+
+}  // namespace
