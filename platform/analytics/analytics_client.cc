@@ -137,7 +137,8 @@ void AnalyticsClient::Impl::storeCrashRecords() {
   const std::vector<CrashRecord> records = CrashRecorder::readRecords(file);
   for (const CrashRecord& crash : records) {
     StoredEvent row{0, session, kKindCrash, crash.reason, jsonText(nullptr), crash.timeMs, config.channel()};
-    if (!store->append(row)) return;  // kept in the file for the next start
+    // Left in the file for the next start: a record stored now may then be stored twice, none is lost.
+    if (!store->append(row)) return;
   }
   if (!records.empty()) CrashRecorder::clearRecords(file);
 }
