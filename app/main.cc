@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr const char* kLogHandedOverURL = "opened URL handed over by a later start: %@";
+
 // Once the start page has finished (the root view has painted its web view black), writes the window
 // to `path`.
 void screenshotAfterFirstPage(std::shared_ptr<app::AppDelegate> delegate, std::string path) {
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
       platform::log("ignored a handed-over URL that is not one: %@", {url});
       return;
     }
+    platform::log(kLogHandedOverURL, {opened->absoluteString()});
     platform::Application::shared().deliverOpenURL(opened, "", nullptr);
   });
 

@@ -1,0 +1,60 @@
+#include "tests/e2e/app_environment.h"
+
+#include <glib.h>
+
+#include "app/plugin_classes.h"
+#include "platform/foundation/app_directories.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/settings.h"
+#include "platform/gtk/gtk_face.h"
+#include "platform/share/share_library.h"
+#include "tools/devserver/dev_data.h"
+#include "tools/devserver/dev_server_thread.h"
+
+namespace e2e {
+namespace {
+
+nlohmann::json loadedData;
+std::string loadedServerURL;
+std::filesystem::path loadedRoot;
+
+}  // namespace
+
+AppEnvironment::AppEnvironment() = default;
+AppEnvironment::~AppEnvironment() = default;
+
+void AppEnvironment::SetUp() {
+  gchar* dir = g_dir_make_tmp("app-e2e-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  loadedRoot = dir;
+  g_free(dir);
+  platform::AppDirectories::setRoot(loadedRoot);
+
+  std::string error;
+  std::optional<nlohmann::json> data = devserver::loadDevData(HYBRIDAPP_TEST_DEV_DATA, error);
+  ASSERT_TRUE(data) << error;
+  loadedData = *data;
+  server_ = devserver::DevServerThread::start(loadedData, 0, error);
+  ASSERT_TRUE(server_) << error;
+  loadedServerURL = server_->baseURL();
+
+  platform::Bundle::setMainBundlePath(HYBRIDAPP_TEST_BUNDLE);
+  platform::Settings::shared().load();
+  platform::Settings::shared().setOverride(platform::kSettingAppServerURL, loadedServerURL);
+
+  ASSERT_TRUE(platform::gtk::installFace(nullptr, nullptr)) << "no display: run under xvfb-run";
+  app::registerPluginClasses();
+  share::ShareLibrary::installOpenURLHook();
+}
+
+void AppEnvironment::TearDown() {
+  server_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(loadedRoot, ignored);
+}
+
+const nlohmann::json& AppEnvironment::devData() { return loadedData; }
+std::string AppEnvironment::serverURL() { return loadedServerURL; }
+const std::filesystem::path& AppEnvironment::root() { return loadedRoot; }
+
+}  // namespace e2e

@@ -1,0 +1,37 @@
+#pragma once
+
+// The process-wide set-up of the in-process application tests, as the application's entry makes it:
+// the demo bundle, its settings pointed at an in-process development server, a temporary data
+// directory, the GTK face, the bridge-service classes and the sharing library's open-URL hook.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace devserver {
+class DevServerThread;
+}
+
+namespace e2e {
+
+class AppEnvironment : public testing::Environment {
+ public:
+  AppEnvironment();
+  ~AppEnvironment() override;
+  void SetUp() override;
+  void TearDown() override;
+
+  // The development server's data file, as it serves it.
+  static const nlohmann::json& devData();
+  static std::string serverURL();
+  // The temporary root under which the application keeps its data and caches.
+  static const std::filesystem::path& root();
+
+ private:
+  std::unique_ptr<devserver::DevServerThread> server_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,109 @@
+#include "tests/e2e/app_fixture.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/main_queue.h"
+#include "platform/shell/web_host_view_controller.h"
+#include "platform/share/share_library.h"
+#include "platform/ui/application.h"
+
+namespace e2e {
+namespace {
+
+// How long the page is left alone between two questions while a test waits for it.
+constexpr auto kPagePollInterval = 20ms;
+
+// The line the application logs with the credentials request's status code ("%ld").
+bool isStatusLine(const std::string& line) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+std::optional<std::string> evaluate(platform::WebView& view, const std::string& script) {
+  auto done = std::make_shared<bool>(false);
+  auto result = std::make_shared<std::optional<std::string>>();
+  view.evaluateScript(script, [done, result](std::optional<std::string> r) {
+    *result = std::move(r);
+    *done = true;
+  });
+  EXPECT_TRUE(platform::runMainUntil([&] { return *done; }, kTimeout)) << "no result for: " << script;
+  return *result;
+}
+
+bool waitForPage(platform::WebView& view, const std::string& condition) {
+  // A completion may arrive after a failed wait has returned, so its state is shared, not borrowed.
+  struct Poll {
+    bool met = false;
+    bool asking = false;
+    std::chrono::steady_clock::time_point nextQuestion;
+  };
+  auto poll = std::make_shared<Poll>();
+  const std::string script = "!!(" + condition + ")";
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (!poll->met && std::chrono::steady_clock::now() < deadline) {
+    if (!poll->asking && std::chrono::steady_clock::now() >= poll->nextQuestion) {
+      poll->asking = true;
+      view.evaluateScript(script, [poll](std::optional<std::string> r) {
+        poll->asking = false;
+        poll->met = r == "true";
+        poll->nextQuestion = std::chrono::steady_clock::now() + kPagePollInterval;
+      });
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    platform::runMainUntil(
+        [&] { return poll->met || (!poll->asking && std::chrono::steady_clock::now() >= poll->nextQuestion); },
+        std::max(left, std::chrono::milliseconds(0)));
+  }
+  return poll->met;
+}
+
+bool waitForFirstPage(const app::AppDelegate& delegate) {
+  return platform::runMainUntil(
+      [&] {
+        const auto& controller = delegate.viewController();
+        const auto view = controller ? controller->webView() : nullptr;
+        return view && controller->pageDidLoad() && !view->isLoading() &&
+               view->backgroundColor() == platform::Color::black();
+      },
+      kTimeout);
+}
+
+void LaunchedAppTest::SetUp() {
+  share::ShareLibrary::resetForTesting();
+  delegate_ = app::AppDelegate::create();
+  platform::Application::shared().launch(delegate_, nlohmann::json::object());
+  ASSERT_TRUE(waitForFirstPage(*delegate_)) << "the start page did not finish";
+}
+
+void LaunchedAppTest::TearDown() {
+  platform::runMainUntil(
+      [&] {
+        const auto lines = log_.lines();
+        return std::any_of(lines.begin(), lines.end(), isStatusLine);
+      },
+      kTimeout);
+  platform::Application::shared().reset();
+  delegate_.reset();
+  platform::runMainUntilIdle();
+}
+
+platform::WebView& LaunchedAppTest::webView() const { return *delegate_->viewController()->webView(); }
+
+void LaunchedAppTest::recordAnswerStatuses() {
+  ASSERT_EQ(evaluate("(function () {"
+                     "  var original = window.bridge.callbackFromNative;"
+                     "  window.e2eStatuses = [];"
+                     "  window.bridge.callbackFromNative = function (id, status) {"
+                     "    window.e2eStatuses.push([id, status]);"
+                     "    return original.apply(this, arguments);"
+                     "  };"
+                     "  return true;"
+                     "})()"),
+            "true");
+}
+
+}  // namespace e2e

@@ -1,0 +1,136 @@
+// A frame's navigation is not taken for the page's own at the application level. The shell opens a
+// top-level navigation to another application's scheme with the desktop; the same navigation in a frame
+// must be refused quietly, or any page could make the application open other applications by framing
+// a link. The root view controller here is the application's own, with its decisions recorded.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "app/main_view_controller.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+#include "tests/e2e/app_environment.h"
+#include "tests/e2e/app_fixture.h"
+
+namespace e2e {
+namespace {
+
+struct Decision {
+  std::string url;
+  bool topLevel;
+  bool allowed;
+};
+
+// The application's root controller, with every navigation decision it makes written down.
+class RecordingMainViewController : public app::MainViewController {
+ public:
+  bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
+                                                       const platform::URLRequest& request,
+                                                       platform::NavigationType type) override {
+    const bool allowed = MainViewController::webViewShouldStartLoadWithRequestNavigationType(webView, request, type);
+    decisions.push_back({request.url.absoluteString(), request.isTopLevel(), allowed});
+    return allowed;
+  }
+  std::optional<Decision> decisionFor(const std::string& url) const {
+    for (const Decision& d : decisions) {
+      if (d.url == url) return d;
+    }
+    return std::nullopt;
+  }
+  std::vector<Decision> decisions;
+};
+
+// Stands in for the desktop: records what the application asks it to open.
+class RecordingOpener : public platform::URLOpener {
+ public:
+  bool canOpenURL(const platform::URL&) override { return true; }
+  bool openURL(const platform::URL& url) override {
+    opened.push_back(url.absoluteString());
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+class FrameNavigationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("frames-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    pages_ = dir;
+    g_free(dir);
+    platform::Application::shared().setURLOpener(opener_);
+    window_ = platform::Window::create(platform::Screen::main().bounds());
+    controller_ = std::make_shared<RecordingMainViewController>();
+    window_->setRootViewController(controller_);
+    window_->makeKeyAndVisible();
+    ASSERT_TRUE(platform::runMainUntil(
+        [&] { return controller_->pageDidLoad() && !controller_->webView()->isLoading(); }, kTimeout));
+  }
+  void TearDown() override {
+    platform::Application::shared().reset();
+    window_.reset();
+    controller_.reset();
+    platform::runMainUntilIdle();
+    std::error_code ignored;
+    std::filesystem::remove_all(pages_, ignored);
+  }
+
+  platform::URL page(const std::string& name, const std::string& html) {
+    std::ofstream(pages_ / name) << html;
+    return platform::URL::fileURL((pages_ / name).string());
+  }
+
+  std::filesystem::path pages_;
+  std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
+  std::shared_ptr<platform::Window> window_;
+  std::shared_ptr<RecordingMainViewController> controller_;
+};
+
+TEST_F(FrameNavigationTest, AFramesNavigationIsRefusedWithoutOpeningItsURL) {
+  const std::string frameTarget = "hybridapp://from-a-frame";
+  const std::string serverFrame = AppEnvironment::serverURL() + "/appsharetype";
+  const platform::URL framed = page(
+      "framed.html", "<html><head><title>framed</title></head><body>"
+                     "<iframe src='" + serverFrame + "'></iframe>"
+                     "<iframe src='" + frameTarget + "'></iframe></body></html>");
+  platform::WebView& view = *controller_->webView();
+  view.loadRequest(platform::URLRequest(framed));
+  ASSERT_TRUE(platform::runMainUntil(
+      [&] { return controller_->decisionFor(frameTarget) && controller_->decisionFor(serverFrame); }, kTimeout));
+  ASSERT_TRUE(waitForPage(view, "document.readyState === 'complete' && document.title === 'framed'"));
+
+  struct Case {
+    std::string url;
+    bool topLevel;
+    bool allowed;
+  };
+  for (const Case& c : std::vector<Case>{{framed.absoluteString(), true, true},
+                                         {serverFrame, false, true},
+                                         {frameTarget, false, false}}) {
+    const std::optional<Decision> decision = controller_->decisionFor(c.url);
+    ASSERT_TRUE(decision) << c.url;
+    EXPECT_EQ(decision->topLevel, c.topLevel) << c.url;
+    EXPECT_EQ(decision->allowed, c.allowed) << c.url;
+  }
+  EXPECT_TRUE(opener_->opened.empty()) << "a frame made the application open " << opener_->opened.front();
+
+  // The page's own navigation to the same kind of URL is the user's, and goes to the desktop.
+  const std::string pageTarget = "hybridapp://from-the-page";
+  evaluate(view, "location.href = " + nlohmann::json(pageTarget).dump() + "; true");
+  ASSERT_TRUE(platform::runMainUntil([&] { return controller_->decisionFor(pageTarget).has_value(); }, kTimeout));
+  EXPECT_TRUE(controller_->decisionFor(pageTarget)->topLevel);
+  EXPECT_FALSE(controller_->decisionFor(pageTarget)->allowed);
+  EXPECT_EQ(opener_->opened, std::vector<std::string>{pageTarget});
+  EXPECT_EQ(evaluate(view, "document.title"), "framed");
+}
+
+}  // namespace
+}  // namespace e2e
