@@ -7,9 +7,10 @@
 //  - raw: a bare WebKitWebView whose script message handler at once evaluates a script that makes the
 //    page post the next message. This is the least any bridge on this engine can cost.
 //
-// Each iteration runs `--calls` sequential calls (2000 by default); the page times them with
-// performance.now() and the native side with a steady clock around the whole run. The summary line at
-// the end gives the medians per call and the bridge's cost as a multiple of the engine's.
+// Each loop runs `--calls` sequential calls (2000 by default); the page times them with performance.now()
+// and the native side with a steady clock around the whole loop. Five rounds of one loop each; the
+// summary line at the end gives the medians per call and the bridge's cost as a multiple of the
+// engine's.
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,7 @@ constexpr auto kLoadTimeout = 30s;
 constexpr auto kRunTimeout = 120s;
 constexpr int kDefaultCalls = 2000;
 constexpr int kWarmUpCalls = 200;
-constexpr int kIterations = 5;
+constexpr int kRounds = 5;
 
 constexpr const char* kEchoClassName = "EchoPlugin";
 constexpr const char* kRawMessageHandler = "raw";
@@ -358,8 +359,21 @@ void runLoops(benchmark::State& state, Harness& harness, std::vector<double>& pe
 void BM_BridgeRoundTrip(benchmark::State& state) { runLoops(state, *session.bridge, session.bridgePerCall); }
 void BM_RawEngineRoundTrip(benchmark::State& state) { runLoops(state, *session.raw, session.rawPerCall); }
 
-BENCHMARK(BM_BridgeRoundTrip)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawEngineRoundTrip)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Bridge and raw loops take turns, one loop a round, so that a change in the machine's load during the
+// benchmark falls on both alike.
+void registerRounds() {
+  for (int round = 1; round <= kRounds; ++round) {
+    const std::string suffix = "/round:" + std::to_string(round);
+    benchmark::RegisterBenchmark(("BM_BridgeRoundTrip" + suffix).c_str(), BM_BridgeRoundTrip)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_RawEngineRoundTrip" + suffix).c_str(), BM_RawEngineRoundTrip)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -422,6 +436,7 @@ int main(int argc, char** argv) {
     session.bridge = &bridge;
     session.raw = &raw;
 
+    registerRounds();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     session.bridge = nullptr;
@@ -434,9 +449,9 @@ int main(int argc, char** argv) {
     } else {
       const double bridgeMs = median(session.bridgePerCall);
       const double rawMs = median(session.rawPerCall);
-      std::printf("bridge round trip: %.4f ms/call vs raw engine %.4f ms/call, ratio %.2f (%d calls, median of %zu)\n",
-                  bridgeMs, rawMs, rawMs > 0 ? bridgeMs / rawMs : 0.0, session.calls,
-                  session.bridgePerCall.size());
+      std::printf("bridge round trip: %.4f ms/call vs raw engine %.4f ms/call, ratio %.2f (median of %zu loops of %d calls)\n",
+                  bridgeMs, rawMs, rawMs > 0 ? bridgeMs / rawMs : 0.0, session.bridgePerCall.size(),
+                  session.calls);
     }
   }
   return status;

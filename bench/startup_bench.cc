@@ -5,8 +5,9 @@
 //  - bare: bench/bare_window, a GTK window with one WebKitWebView loading the same index.html; it prints
 //    its line when the load has finished.
 //
-// Each program gets fresh data and cache directories for every run, so no run starts warmer than the
-// others; one untimed run of each comes first, so that neither pays for loading its files from disk.
+// A whole-process timing, so no Google Benchmark loop: each run is one process. Each program gets fresh
+// data and cache directories for every run, so no run starts warmer than the others; one untimed run
+// of each comes first, so that neither pays for loading its files from disk.
 // The summary gives the medians and the application's time as a multiple of the bare window's.
 
 #include <fcntl.h>
@@ -26,8 +27,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 extern char** environ;
 
@@ -184,24 +183,6 @@ std::optional<double> runBare() {
   return timeUntilLine({options.bare, page.string()}, kBareFinishedLine, scratch.path());
 }
 
-std::vector<double> appSeconds;
-std::vector<double> bareSeconds;
-
-void measure(benchmark::State& state, std::optional<double> (*run)(), std::vector<double>& samples) {
-  for (auto _ : state) {
-    const std::optional<double> seconds = run();
-    if (!seconds) {
-      state.SkipWithError("the program did not reach its first finished page");
-      break;
-    }
-    state.SetIterationTime(*seconds);
-    samples.push_back(*seconds);
-  }
-}
-
-void BM_AppStartToFirstFinishedPage(benchmark::State& state) { measure(state, runApp, appSeconds); }
-void BM_BareWebKitStartToFirstFinishedPage(benchmark::State& state) { measure(state, runBare, bareSeconds); }
-
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -209,8 +190,7 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Reads "--app PATH", "--bare PATH", "--bundle DIR" and "--runs N" (also as --name=value), left over
-// once Google Benchmark has taken its own flags.
+// Reads "--app PATH", "--bare PATH", "--bundle DIR" and "--runs N" (also as --name=value).
 bool parseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -247,7 +227,6 @@ bool parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   if (!parseOptions(argc, argv)) return 2;
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     std::fprintf(stderr, "startup_bench: no display (run it under xvfb-run)\n");
@@ -257,21 +236,22 @@ int main(int argc, char** argv) {
   // Brings both programs and their libraries into the page cache before anything is timed.
   if (!runApp() || !runBare()) return 1;
 
-  benchmark::RegisterBenchmark("BM_AppStartToFirstFinishedPage", BM_AppStartToFirstFinishedPage)
-      ->Iterations(options.runs)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_BareWebKitStartToFirstFinishedPage", BM_BareWebKitStartToFirstFinishedPage)
-      ->Iterations(options.runs)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  if (appSeconds.empty() || bareSeconds.empty()) {
-    std::fprintf(stderr, "startup_bench: no ratio without both measurements\n");
-    return 1;
+  // The runs alternate, and so does which program goes first in a round, so that a change in the
+  // machine's load during the benchmark falls on both alike.
+  std::vector<double> appSeconds;
+  std::vector<double> bareSeconds;
+  for (int round = 0; round < options.runs; ++round) {
+    const bool appFirst = round % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool app = (turn == 0) == appFirst;
+      const std::optional<double> seconds = app ? runApp() : runBare();
+      if (!seconds) return 1;
+      (app ? appSeconds : bareSeconds).push_back(*seconds);
+      std::printf("run %d: %-4s %.3f s\n", round + 1, app ? "app" : "bare", *seconds);
+      std::fflush(stdout);
+    }
   }
+
   const double app = median(appSeconds);
   const double bare = median(bareSeconds);
   std::printf("start to first finished page: %.3f s vs bare WebKitGTK %.3f s, ratio %.2f (median of %zu runs)\n", app,

@@ -1,7 +1,5 @@
 #include "tests/e2e/app_environment.h"
 
-#include <glib.h>
-
 #include "app/plugin_classes.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
@@ -16,19 +14,14 @@ namespace {
 
 nlohmann::json loadedData;
 std::string loadedServerURL;
-std::filesystem::path loadedRoot;
 
 }  // namespace
 
-AppEnvironment::AppEnvironment() = default;
+AppEnvironment::AppEnvironment(std::filesystem::path root) : root_(std::move(root)) {}
 AppEnvironment::~AppEnvironment() = default;
 
 void AppEnvironment::SetUp() {
-  gchar* dir = g_dir_make_tmp("app-e2e-XXXXXX", nullptr);
-  ASSERT_NE(dir, nullptr);
-  loadedRoot = dir;
-  g_free(dir);
-  platform::AppDirectories::setRoot(loadedRoot);
+  platform::AppDirectories::setRoot(root_);
 
   std::string error;
   std::optional<nlohmann::json> data = devserver::loadDevData(HYBRIDAPP_TEST_DEV_DATA, error);
@@ -47,14 +40,9 @@ void AppEnvironment::SetUp() {
   share::ShareLibrary::installOpenURLHook();
 }
 
-void AppEnvironment::TearDown() {
-  server_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(loadedRoot, ignored);
-}
+void AppEnvironment::TearDown() { server_.reset(); }
 
 const nlohmann::json& AppEnvironment::devData() { return loadedData; }
 std::string AppEnvironment::serverURL() { return loadedServerURL; }
-const std::filesystem::path& AppEnvironment::root() { return loadedRoot; }
 
 }  // namespace e2e

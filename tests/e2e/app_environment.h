@@ -19,7 +19,9 @@ namespace e2e {
 
 class AppEnvironment : public testing::Environment {
  public:
-  AppEnvironment();
+  // The application keeps its data and caches under `root`, an empty directory that the caller
+  // removes once every process the tests started has ended.
+  explicit AppEnvironment(std::filesystem::path root);
   ~AppEnvironment() override;
   void SetUp() override;
   void TearDown() override;
@@ -27,10 +29,9 @@ class AppEnvironment : public testing::Environment {
   // The development server's data file, as it serves it.
   static const nlohmann::json& devData();
   static std::string serverURL();
-  // The temporary root under which the application keeps its data and caches.
-  static const std::filesystem::path& root();
 
  private:
+  std::filesystem::path root_;
   std::unique_ptr<devserver::DevServerThread> server_;
 };
 

@@ -4,7 +4,6 @@
 // face and the demo bundle) and drives its page through the main web view.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -45,6 +45,13 @@ class RecordingMainViewController : public app::MainViewController {
     }
     return std::nullopt;
   }
+  std::string describeDecisions() const {
+    std::string text = "decisions:";
+    for (const Decision& d : decisions) {
+      text += "\n  " + d.url + (d.topLevel ? " top-level" : " frame") + (d.allowed ? " allowed" : " refused");
+    }
+    return text;
+  }
   std::vector<Decision> decisions;
 };
 
@@ -95,7 +102,7 @@ class FrameNavigationTest : public testing::Test {
 };
 
 TEST_F(FrameNavigationTest, AFramesNavigationIsRefusedWithoutOpeningItsURL) {
-  const std::string frameTarget = "hybridapp://from-a-frame";
+  const std::string frameTarget = "hybridapp://frame/open";
   const std::string serverFrame = AppEnvironment::serverURL() + "/appsharetype";
   const platform::URL framed = page(
       "framed.html", "<html><head><title>framed</title></head><body>"
@@ -104,7 +111,8 @@ TEST_F(FrameNavigationTest, AFramesNavigationIsRefusedWithoutOpeningItsURL) {
   platform::WebView& view = *controller_->webView();
   view.loadRequest(platform::URLRequest(framed));
   ASSERT_TRUE(platform::runMainUntil(
-      [&] { return controller_->decisionFor(frameTarget) && controller_->decisionFor(serverFrame); }, kTimeout));
+      [&] { return controller_->decisionFor(frameTarget) && controller_->decisionFor(serverFrame); }, kTimeout))
+      << controller_->describeDecisions();
   ASSERT_TRUE(waitForPage(view, "document.readyState === 'complete' && document.title === 'framed'"));
 
   struct Case {
@@ -123,7 +131,7 @@ TEST_F(FrameNavigationTest, AFramesNavigationIsRefusedWithoutOpeningItsURL) {
   EXPECT_TRUE(opener_->opened.empty()) << "a frame made the application open " << opener_->opened.front();
 
   // The page's own navigation to the same kind of URL is the user's, and goes to the desktop.
-  const std::string pageTarget = "hybridapp://from-the-page";
+  const std::string pageTarget = "hybridapp://page/open";
   evaluate(view, "location.href = " + nlohmann::json(pageTarget).dump() + "; true");
   ASSERT_TRUE(platform::runMainUntil([&] { return controller_->decisionFor(pageTarget).has_value(); }, kTimeout));
   EXPECT_TRUE(controller_->decisionFor(pageTarget)->topLevel);

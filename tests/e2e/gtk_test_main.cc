@@ -9,22 +9,16 @@
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/gtk/gtk_face.h"
+#include "tests/e2e/descendant_processes.h"
 
 namespace {
 
 class GtkEnvironment : public testing::Environment {
  public:
+  explicit GtkEnvironment(std::filesystem::path root) : root_(std::move(root)) {}
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("gtk-tests-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    g_free(dir);
     platform::AppDirectories::setRoot(root_);
     ASSERT_TRUE(platform::gtk::installFace(nullptr, nullptr)) << "no display: run under xvfb-run";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
  private:
@@ -34,8 +28,16 @@ class GtkEnvironment : public testing::Environment {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::adoptMainThread();
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new GtkEnvironment);
-  return RUN_ALL_TESTS();
+  gchar* dir = g_dir_make_tmp("gtk-tests-XXXXXX", nullptr);
+  if (!dir) return 1;
+  const std::filesystem::path root = dir;
+  g_free(dir);
+  // WebKit's helper processes write website data into the directory until they have ended, so it is
+  // removed only after them.
+  return e2e::runThenRemove(root, [&root] {
+    platform::adoptMainThread();
+    testing::AddGlobalTestEnvironment(new GtkEnvironment(root));
+    return RUN_ALL_TESTS();
+  });
 }

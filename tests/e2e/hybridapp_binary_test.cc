@@ -1,0 +1,201 @@
+// The built application and development server as a person starts them: the application fetches its
+// credentials from a real server process, logs them without the secret, writes a screenshot that shows
+// the demo page, quits on time, and a second start hands its URL to the first and ends at once.
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/main_queue.h"
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/descendant_processes.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 20s;
+// How long a start that only hands its URL over may take, at most.
+constexpr auto kHandoverTimeout = 10s;
+constexpr const char* kListeningPrefix = "listening on ";
+// The demo page's header colour (#ff3b30), as the screenshot shows it.
+constexpr int kHeaderRed[3] = {0xff, 0x3b, 0x30};
+
+nlohmann::json devCredentials() {
+  gchar* text = nullptr;
+  if (!g_file_get_contents(HYBRIDAPP_TEST_DEV_DATA, &text, nullptr, nullptr)) return nullptr;
+  nlohmann::json data = nlohmann::json::parse(text, nullptr, false);
+  g_free(text);
+  return data.is_object() && data.contains("credentials") ? data["credentials"] : nlohmann::json();
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class HybridAppBinaryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("hybridapp-e2e-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    root_ = dir;
+    g_free(dir);
+    // Nothing the children write lands in the user's home.
+    environment_ = {{"XDG_DATA_HOME", (root_ / "xdg-data").string()},
+                    {"XDG_CACHE_HOME", (root_ / "xdg-cache").string()},
+                    {"XDG_CONFIG_HOME", (root_ / "xdg-config").string()}};
+
+    std::string error;
+    server_ = ChildProcess::start(
+        {HYBRIDAPP_TEST_DEVSERVER_BINARY, "--port", "0", "--data", HYBRIDAPP_TEST_DEV_DATA}, environment_, error);
+    ASSERT_TRUE(server_) << error;
+    ASSERT_TRUE(server_->waitForOutputLine([](const std::string& l) { return l.starts_with(kListeningPrefix); },
+                                           kStartTimeout))
+        << server_->transcript();
+    for (const std::string& line : server_->outputLines()) {
+      if (line.starts_with(kListeningPrefix)) serverURL_ = line.substr(std::string(kListeningPrefix).size());
+    }
+  }
+
+  void TearDown() override {
+    // Children still running are killed and awaited before their directory goes.
+    apps_.clear();
+    server_.reset();
+    // The application's WebKit helpers, handed to this process when it ended, may still be writing
+    // into its data directory.
+    EXPECT_TRUE(awaitDescendants(20s)) << "helper processes of the application are still running";
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  // nullptr when the application cannot be started.
+  ChildProcess* startApp(std::vector<std::string> extra) {
+    std::vector<std::string> argv = {HYBRIDAPP_TEST_APP_BINARY, "--bundle", HYBRIDAPP_TEST_BUNDLE, "--data-dir",
+                                     (root_ / "app").string(), "--server", serverURL_};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::string error;
+    std::unique_ptr<ChildProcess> app = ChildProcess::start(argv, environment_, error);
+    EXPECT_TRUE(app) << error;
+    if (!app) return nullptr;
+    apps_.push_back(std::move(app));
+    return apps_.back().get();
+  }
+
+  std::filesystem::path root_;
+  std::map<std::string, std::string> environment_;
+  std::unique_ptr<ChildProcess> server_;
+  std::string serverURL_;
+  std::vector<std::unique_ptr<ChildProcess>> apps_;
+};
+
+TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) {
+  const nlohmann::json credentials = devCredentials();
+  ASSERT_TRUE(credentials.is_object());
+  const std::string appId = credentials.value("wechat", "");
+  const std::string secret = credentials.value("wechatkey", "");
+  ASSERT_FALSE(appId.empty());
+  ASSERT_FALSE(secret.empty());
+
+  const std::filesystem::path shot = root_ / "shot.png";
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess* startedApp = startApp({"--screenshot", shot.string(), "--exit-after", "6"});
+  ASSERT_NE(startedApp, nullptr);
+  ChildProcess& app = *startedApp;
+  ASSERT_TRUE(app.waitForExit(40s)) << "still running\n" << app.transcript();
+  const auto ran = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(app.exitCode(), 0) << app.transcript();
+  EXPECT_GE(ran, 6s) << "quit before its time";
+
+  const std::vector<std::string>& lines = app.errorLines();
+  EXPECT_TRUE(contains(lines, "200")) << app.transcript();
+  EXPECT_TRUE(contains(lines, "wechat: " + appId)) << app.transcript();
+  EXPECT_TRUE(contains(lines, "wechatkey: <hidden, " + std::to_string(secret.size()) + " characters>"))
+      << app.transcript();
+  EXPECT_EQ(app.transcript().find(secret), std::string::npos) << "the secret is in the output";
+  EXPECT_TRUE(std::any_of(server_->errorLines().begin(), server_->errorLines().end(),
+                          [](const std::string& l) { return l.starts_with("devserver: POST /shareappid"); }))
+      << server_->transcript();
+
+  // The screenshot shows the page: a picture of many colours (text, buttons) with the red header.
+  ASSERT_TRUE(contains(lines, "screenshot written to " + shot.string())) << app.transcript();
+  GError* error = nullptr;
+  GdkPixbuf* image = gdk_pixbuf_new_from_file(shot.c_str(), &error);
+  ASSERT_NE(image, nullptr) << (error ? error->message : "");
+  const int width = gdk_pixbuf_get_width(image);
+  const int height = gdk_pixbuf_get_height(image);
+  const int channels = gdk_pixbuf_get_n_channels(image);
+  const int stride = gdk_pixbuf_get_rowstride(image);
+  const guchar* pixels = gdk_pixbuf_read_pixels(image);
+  std::set<std::uint32_t> colours;
+  long red = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+      if (std::abs(p[0] - kHeaderRed[0]) <= 8 && std::abs(p[1] - kHeaderRed[1]) <= 8 &&
+          std::abs(p[2] - kHeaderRed[2]) <= 8) {
+        ++red;
+      }
+    }
+  }
+  g_object_unref(image);
+  EXPECT_EQ(width, 375);
+  EXPECT_EQ(height, 667);
+  EXPECT_GT(colours.size(), 50u) << "the screenshot is nearly blank";
+  // The header spans the width and is a few dozen pixels high.
+  EXPECT_GT(red, 375L * 30) << "no red header in the screenshot";
+}
+
+TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
+  const std::filesystem::path shot = root_ / "first.png";
+  ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "10"});
+  ASSERT_NE(startedFirst, nullptr);
+  ChildProcess& first = *startedFirst;
+  // The screenshot is taken on the main loop, which runs only once the application listens for later
+  // starts; by then its page has loaded too.
+  ASSERT_TRUE(first.waitForErrorLine([&](const std::string& l) { return l == "screenshot written to " + shot.string(); },
+                                     kStartTimeout))
+      << first.transcript();
+  const std::filesystem::path socket = root_ / "app" / "data" / "hybridapp.sock";
+  EXPECT_TRUE(std::filesystem::exists(socket));
+
+  const std::string url = "hybridapp://handed/over?from=second";
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess* startedSecond = startApp({url});
+  ASSERT_NE(startedSecond, nullptr);
+  ChildProcess& second = *startedSecond;
+  ASSERT_TRUE(second.waitForExit(kHandoverTimeout)) << "the second start did not end\n" << second.transcript();
+  EXPECT_EQ(second.exitCode(), 0) << second.transcript();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // It only handed the URL over: it never launched an application of its own.
+  EXPECT_FALSE(contains(second.errorLines(), "200")) << second.transcript();
+
+  EXPECT_TRUE(first.waitForErrorLine(
+      [&](const std::string& l) { return l == "opened URL handed over by a later start: " + url; }, kStartTimeout))
+      << first.transcript();
+  ASSERT_TRUE(first.waitForExit(30s)) << first.transcript();
+  EXPECT_EQ(first.exitCode(), 0) << first.transcript();
+  EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket outlived the application";
+}
+
+}  // namespace
+}  // namespace e2e
+
+int main(int argc, char** argv) {
+  platform::adoptMainThread();
+  testing::InitGoogleTest(&argc, argv);
+  if (!e2e::adoptOrphanedDescendants()) std::perror("cannot adopt the application's helper processes");
+  return RUN_ALL_TESTS();
+}
