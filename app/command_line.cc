@@ -5,6 +5,12 @@
 #include <cstdlib>
 
 namespace app {
+namespace {
+
+// Longer than any session; a larger number would not fit the timer.
+constexpr double kMaxExitAfterSeconds = 365.0 * 24 * 3600;
+
+}  // namespace
 
 std::string usageText() {
   return "usage: hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] "
@@ -36,7 +42,8 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& arguments) {
       errno = 0;
       char* end = nullptr;
       const double seconds = std::strtod(text->c_str(), &end);
-      if (errno != 0 || end == text->c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+      if (errno != 0 || end == text->c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+          seconds > kMaxExitAfterSeconds) {
         return {std::nullopt, "--exit-after needs a number of seconds, not \"" + *text + "\""};
       }
       options.exitAfterSeconds = seconds;

@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/value_text.h"
 #include "platform/share/client_library.h"
@@ -31,20 +32,29 @@ platform::URLRequest makeCredentialsRequest() {
   return request;
 }
 
+SharingRegistrationSettings SharingRegistrationSettings::fromSettings() {
+  const platform::Settings& settings = platform::Settings::shared();
+  return {settings.string(platform::kSettingShareAppKey), settings.string(platform::kSettingWeiboRedirectURL)};
+}
+
 void sendCredentialsRequest(std::shared_ptr<AppDelegate> delegate) {
   platform::URLSession::shared().dataTask(
       makeCredentialsRequest(),
-      [delegate = std::move(delegate)](std::optional<std::string> data,
-                                       std::optional<platform::HTTPURLResponse> response,
-                                       std::optional<platform::Error> error) {
-        handleCredentialsReply(*delegate, data, response, error);
+      [delegate = std::move(delegate), settings = SharingRegistrationSettings::fromSettings()](
+          std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
+          std::optional<platform::Error> error) mutable {
+        handleCredentialsReply(*delegate, settings, data, response, error);
+        // The delegate owns the window and the view model: let the last reference go on the main
+        // thread, never here.
+        platform::dispatchAsyncMain([released = std::move(delegate)] {});
       });
 }
 
-SharingCredentials SharingCredentials::fromReply(const nlohmann::json& reply) {
+SharingCredentials SharingCredentials::fromReply(const nlohmann::json& reply, std::string weiboRedirectURL) {
   auto value = [&](const char* key) { return reply.contains(key) ? reply.at(key) : nlohmann::json(); };
   return {value(kCredentialQQ),        value(kCredentialQQKey),     value(kCredentialWeChat),
-          value(kCredentialWeChatKey), value(kCredentialSinaWeibo), value(kCredentialSinaWeiboKey)};
+          value(kCredentialWeChatKey), value(kCredentialSinaWeibo), value(kCredentialSinaWeiboKey),
+          std::move(weiboRedirectURL)};
 }
 
 std::string hiddenSecretText(const nlohmann::json& secret) {
@@ -54,7 +64,8 @@ std::string hiddenSecretText(const nlohmann::json& secret) {
   return "<hidden, " + std::to_string(length) + " characters>";
 }
 
-void handleCredentialsReply(const AppDelegate& delegate, const std::optional<std::string>& data,
+void handleCredentialsReply(const AppDelegate& delegate, const SharingRegistrationSettings& settings,
+                            const std::optional<std::string>& data,
                             const std::optional<platform::HTTPURLResponse>& response,
                             const std::optional<platform::Error>& /*error*/) {
   delegate.showResponseCode(response);
@@ -62,13 +73,13 @@ void handleCredentialsReply(const AppDelegate& delegate, const std::optional<std
   const nlohmann::json reply = nlohmann::json::parse(*data, nullptr, /*allow_exceptions=*/false);
   if (!reply.is_object()) return;
 
-  const SharingCredentials credentials = SharingCredentials::fromReply(reply);
+  const SharingCredentials credentials = SharingCredentials::fromReply(reply, settings.weiboRedirectURL);
   platform::log(kWeChatLogFormat, {credentials.weChat});
   // The WeChat app secret never reaches the log in the clear.
   platform::log(kWeChatKeyLogFormat, {hiddenSecretText(credentials.weChatKey)});
 
   share::ShareLibrary::registerApp(
-      platform::Settings::shared().string(platform::kSettingShareAppKey), sharePlatformList(),
+      settings.shareAppKey, sharePlatformList(),
       importSharePlatform,
       [credentials](int family, share::FamilyConfiguration& configuration) {
         configureSharePlatform(credentials, family, configuration);
@@ -100,9 +111,8 @@ void configureSharePlatform(const SharingCredentials& c, int family, share::Fami
       share::ShareLibrary::setupWeChat(configuration, c.weChat, c.weChatKey);
       break;
     case share::SinaWeibo:
-      share::ShareLibrary::setupSinaWeibo(configuration, c.sinaWeibo, c.sinaWeiboKey,
-                            platform::Settings::shared().string(platform::kSettingWeiboRedirectURL),
-                            kAuthTypeBoth);
+      share::ShareLibrary::setupSinaWeibo(configuration, c.sinaWeibo, c.sinaWeiboKey, c.weiboRedirectURL,
+                                          kAuthTypeBoth);
       break;
     default:
       break;

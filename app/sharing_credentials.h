@@ -38,15 +38,26 @@ platform::URLRequest makeCredentialsRequest();
 // Sends the credentials request on the shared URL session; the completion holds `delegate`.
 void sendCredentialsRequest(std::shared_ptr<AppDelegate> delegate);
 
+// The application's own values of the registration, read from the settings on the main thread when
+// the request is sent, so that the completion and its hooks use only what they captured.
+struct SharingRegistrationSettings {
+  std::string shareAppKey;
+  std::string weiboRedirectURL;
+  static SharingRegistrationSettings fromSettings();
+};
+
 // The credentials completion. Runs on the URL session's callback thread.
-void handleCredentialsReply(const AppDelegate& delegate, const std::optional<std::string>& data,
+void handleCredentialsReply(const AppDelegate& delegate, const SharingRegistrationSettings& settings,
+                            const std::optional<std::string>& data,
                             const std::optional<platform::HTTPURLResponse>& response,
                             const std::optional<platform::Error>& error);
 
-// The six values of a reply, as received (null where missing).
+// The six values of a reply, as received (null where missing), with the redirect address that goes
+// with them.
 struct SharingCredentials {
   nlohmann::json qq, qqKey, weChat, weChatKey, sinaWeibo, sinaWeiboKey;
-  static SharingCredentials fromReply(const nlohmann::json& reply);
+  std::string weiboRedirectURL;
+  static SharingCredentials fromReply(const nlohmann::json& reply, std::string weiboRedirectURL = "");
 };
 
 // Links a family's client library through the connector: 1, 997 and 998; any other number links

@@ -13,7 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* kCookieFileName = "cookies.sqlite";
 constexpr const char* kChangedSignal = "changed";
 constexpr const char* kBadCookieFormat = "CookieStore: a cookie needs a name and a domain (name %@, domain %@)";
 
@@ -63,7 +62,7 @@ struct CookieStore::Impl {
   std::atomic<bool> notifyQueued{false};
 
   void open() {
-    const std::string file = (AppDirectories::dataDirectory() / kCookieFileName).string();
+    const std::string file = (AppDirectories::dataDirectory() / kCookieStoreFileName).string();
     jar.reset(soup_cookie_jar_db_new(file.c_str(), FALSE));
     soup_cookie_jar_set_accept_policy(jar.get(), soupPolicy(policy));
     changedHandler = g_signal_connect(jar.get(), kChangedSignal, G_CALLBACK(&Impl::onChanged), this);

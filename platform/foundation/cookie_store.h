@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// The store's file in the application's data directory.
+inline constexpr const char* kCookieStoreFileName = "cookies.sqlite";
+
 enum class CookieAcceptPolicy { Always = 0, Never = 1, OnlyFromMainDocumentDomain = 2 };
 
 struct Cookie {

@@ -14,7 +14,7 @@ struct Error {
   nlohmann::json userInfo;  // null when there is none
 };
 
-inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
+inline constexpr const char* kURLErrorDomain = "URLErrorDomain";
 inline constexpr long kURLErrorCancelled = -999;
 inline constexpr long kURLErrorTimedOut = -1001;
 inline constexpr long kURLErrorCannotFindHost = -1003;

@@ -73,7 +73,31 @@ std::string formatLog(std::string_view format, std::initializer_list<LogArg> arg
   return out;
 }
 
-void logLine(std::string_view line) {
+std::string oneLine(std::string_view text) {
+  // Values in a message can come from outside (a server's reply): a line break or another control
+  // character in them must not start a line of its own in the log.
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 && c != '\t') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void logLine(std::string_view text) {
+  const std::string line = oneLine(text);
   std::lock_guard lock(sinkMutex());
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);

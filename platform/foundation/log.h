@@ -44,7 +44,11 @@ class LogArg {
 // Expands a format with its arguments. A directive without an argument expands to nothing.
 std::string formatLog(std::string_view format, std::initializer_list<LogArg> args);
 
-// Writes one line. Thread-safe; lines from different threads never interleave.
+// The text as one line: line breaks written as "\n" and "\r", other control characters but the tab
+// as "\xNN".
+std::string oneLine(std::string_view text);
+
+// Writes one line (see oneLine). Thread-safe; lines from different threads never interleave.
 void logLine(std::string_view line);
 
 // Writes one formatted line: log("wechat: %@", {value}).

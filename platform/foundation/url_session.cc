@@ -4,7 +4,9 @@
 #include <cctype>
 #include <future>
 #include <mutex>
+#include <functional>
 #include <set>
+#include <vector>
 #include <thread>
 
 #include <libsoup/soup.h>
@@ -117,6 +119,7 @@ struct URLSession::Impl {
   guint cacheSaveSource = 0;
   bool stopping = false;
   bool waitingForCache = false;
+  std::vector<std::function<void()>> waitingCompletions;
 
   ~Impl() {
     g_main_loop_unref(loop);
@@ -267,25 +270,39 @@ void URLSession::Impl::onDone(GObject* source, GAsyncResult* result, gpointer da
     task->timeoutSource = 0;
   }
   impl->running.erase(task);
-  if (impl->cache) {
-    // The cache writes a response to disk after its body was read. Waiting for that here means a request
-    // made from the completion, or after it, is answered from the cache. Completions that end while this
-    // waits run at once (the loop is iterated inside the wait), without waiting again.
-    if (!impl->waitingForCache) {
-      impl->waitingForCache = true;
-      soup_cache_flush(static_cast<SoupCache*>(impl->cache->soupCache()));
-      impl->waitingForCache = false;
-    }
-    impl->scheduleCacheSave();
-  }
+
+  std::function<void()> complete;
   if (error) {
-    impl->finish(task, std::nullopt, std::nullopt, errorFrom(error.get(), task->timedOut, task->request.url));
+    complete = [impl, task, e = errorFrom(error.get(), task->timedOut, task->request.url)] {
+      impl->finish(task, std::nullopt, std::nullopt, e);
+    };
+  } else {
+    gsize size = 0;
+    const auto* bytes = body ? static_cast<const char*>(g_bytes_get_data(body.get(), &size)) : nullptr;
+    complete = [impl, task, data = std::string(bytes ? bytes : "", size),
+                response = responseFrom(task->message.get(), task->request.url)] {
+      impl->finish(task, data, response, std::nullopt);
+    };
+  }
+  if (!impl->cache) {
+    complete();
     return;
   }
-  gsize size = 0;
-  const auto* bytes = body ? static_cast<const char*>(g_bytes_get_data(body.get(), &size)) : nullptr;
-  impl->finish(task, std::string(bytes ? bytes : "", size), responseFrom(task->message.get(), task->request.url),
-               std::nullopt);
+  // The cache writes a response to disk after its body was read. Waiting for that before the
+  // completion means a request made from the completion, or after it, is answered from the cache.
+  // The wait iterates this thread's loop, so other requests can end inside it: they join the list and
+  // the outer wait flushes again for them before their completions run.
+  impl->waitingCompletions.push_back(std::move(complete));
+  if (impl->waitingForCache) return;
+  impl->waitingForCache = true;
+  while (!impl->waitingCompletions.empty()) {
+    soup_cache_flush(static_cast<SoupCache*>(impl->cache->soupCache()));
+    std::vector<std::function<void()>> ready;
+    ready.swap(impl->waitingCompletions);
+    for (auto& run : ready) run();
+  }
+  impl->waitingForCache = false;
+  impl->scheduleCacheSave();
 }
 
 void URLSession::Impl::finish(Task* task, std::optional<std::string> data, std::optional<HTTPURLResponse> response,

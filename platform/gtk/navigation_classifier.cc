@@ -64,8 +64,9 @@ std::string NavigationClassifier::canonical(const std::string& url) {
   std::transform(result.begin() + static_cast<long>(hostFrom), result.begin() + static_cast<long>(authorityEnd),
                  result.begin() + static_cast<long>(hostFrom), lower);
   if (hostEnd == std::string::npos) return result + "/";
-  if (result[hostEnd] != '/') result.insert(hostEnd, "/");
-  return result;
+  if (result[hostEnd] == '/') return result;
+  // Built rather than inserted in place: GCC 12 misreads the in-place insert as an overlapping copy.
+  return result.substr(0, hostEnd) + "/" + result.substr(hostEnd);
 }
 
 }  // namespace platform::gtk

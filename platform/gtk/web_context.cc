@@ -21,7 +21,9 @@ WebKitCookieAcceptPolicy webKitPolicyOf(CookieAcceptPolicy policy) {
 }
 
 WebKitWebContext* makeContext() {
-  const std::filesystem::path cache = AppDirectories::cacheDirectory() / kURLCacheDirectory / kWebKitCacheDirectory;
+  const std::shared_ptr<URLCache> urlCache = URLCache::shared();
+  const std::filesystem::path cache =
+      (urlCache ? urlCache->directory() : AppDirectories::cacheDirectory()) / kWebKitCacheDirectory;
   const std::filesystem::path data = AppDirectories::dataDirectory() / "webkit";
   std::error_code ignored;
   std::filesystem::create_directories(cache, ignored);
@@ -29,7 +31,7 @@ WebKitWebContext* makeContext() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   // The cookies are the ones the URL session keeps: the same SQLite file, in libsoup's format.
-  const std::filesystem::path cookies = AppDirectories::dataDirectory() / kCookiesFileName;
+  const std::filesystem::path cookies = AppDirectories::dataDirectory() / kCookieStoreFileName;
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(manager);  // the context holds it

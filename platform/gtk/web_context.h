@@ -7,9 +7,10 @@
 
 namespace platform::gtk {
 
-inline constexpr const char* kCookiesFileName = "cookies.sqlite";
+// WebKit's disk cache lives in this directory inside the shared URL cache's directory (or the cache
+// directory when no URL cache is installed), so that both are found and emptied together. WebKitGTK
+// offers no size limit for it; it keeps to its own cache model.
 inline constexpr const char* kWebKitCacheDirectory = "webkit";
-inline constexpr const char* kURLCacheDirectory = "nsurlcache";
 
 class WebContext {
  public:

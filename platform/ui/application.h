@@ -26,22 +26,22 @@ class Window;
 
 // Names of the notifications the application posts on the default notification centre; the object is
 // the Application.
-inline constexpr const char* kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
-    "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+    "ApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
-    "UIApplicationDidReceiveMemoryWarningNotification";
+    "ApplicationDidReceiveMemoryWarningNotification";
 
 // Keys of the launch options.
-inline constexpr const char* kLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
-inline constexpr const char* kLaunchOptionsSourceApplicationKey = "UIApplicationLaunchOptionsSourceApplicationKey";
-inline constexpr const char* kLaunchOptionsAnnotationKey = "UIApplicationLaunchOptionsAnnotationKey";
-inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
-inline constexpr const char* kLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+inline constexpr const char* kLaunchOptionsURLKey = "ApplicationLaunchOptionsURLKey";
+inline constexpr const char* kLaunchOptionsSourceApplicationKey = "ApplicationLaunchOptionsSourceApplicationKey";
+inline constexpr const char* kLaunchOptionsAnnotationKey = "ApplicationLaunchOptionsAnnotationKey";
+inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "ApplicationLaunchOptionsRemoteNotificationKey";
+inline constexpr const char* kLaunchOptionsLocalNotificationKey = "ApplicationLaunchOptionsLocalNotificationKey";
 
 enum class StatusBarStyle : int { Default = 0, LightContent = 1 };
 

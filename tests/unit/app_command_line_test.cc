@@ -18,7 +18,7 @@ TEST(CommandLine, ReadsEveryOption) {
 
 TEST(CommandLine, RejectsWhatItCannotUse) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bundle"}, {"--exit-after", "soon"}, {"--exit-after", "-1"}, {"--exit-after", "nan"},
+      {"--bundle"}, {"--exit-after", "soon"}, {"--exit-after", "-1"}, {"--exit-after", "nan"}, {"--exit-after", "1e300"},
       {"--frobnicate"}, {"a://1", "b://2"},
   };
   for (const auto& args : cases) {

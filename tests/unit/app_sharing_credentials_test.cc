@@ -1,5 +1,6 @@
 // The credentials request and its completion, against a real server on loopback.
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -41,9 +42,10 @@ class SharingCredentials : public testing::Test {
     std::promise<void> done;
     platform::URLSession::shared().dataTask(
         app::makeCredentialsRequest(),
-        [&, delegate](std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
-                      std::optional<platform::Error> error) {
-          app::handleCredentialsReply(*delegate, data, response, error);
+        [&, delegate, settings = app::SharingRegistrationSettings::fromSettings()](
+            std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
+            std::optional<platform::Error> error) {
+          app::handleCredentialsReply(*delegate, settings, data, response, error);
           done.set_value();
         });
     ASSERT_EQ(done.get_future().wait_for(limit), std::future_status::ready);
@@ -169,6 +171,50 @@ TEST_F(SharingCredentials, TheLaunchSendsTheRequestOnceAndTheApplicationGoesOnMe
   EXPECT_TRUE(delegate->viewController()->isViewLoaded());
   ASSERT_TRUE(platform::runMainUntil([&] { return server.hits("/shareappid") == 1; }, 5s));
   EXPECT_FALSE(share::ShareLibrary::isRegistered());
+}
+
+// The completion holds the delegate; when it holds the last reference, the delegate and the view model
+// it owns must still go on the main thread.
+TEST_F(SharingCredentials, TheCompletionLetsTheDelegateGoOnTheMainThread) {
+  struct Watched : app::AppDelegate {
+    std::atomic<bool>* gone;
+    std::thread::id* goneOn;
+    ~Watched() override {
+      *goneOn = std::this_thread::get_id();
+      *gone = true;
+    }
+  };
+  server.route("/shareappid", {200, "{}"});
+  std::atomic<bool> gone = false;
+  std::thread::id goneOn;
+  {
+    auto delegate = std::make_shared<Watched>();
+    delegate->gone = &gone;
+    delegate->goneOn = &goneOn;
+    app::sendCredentialsRequest(delegate);
+  }
+  ASSERT_TRUE(platform::runMainUntil([&] { return gone.load(); }, 10s));
+  EXPECT_EQ(goneOn, std::this_thread::get_id());
+  EXPECT_TRUE(share::ShareLibrary::isRegistered());
+}
+
+TEST(SharingCredentialHooks, TheApplicationsListRunsTheHooksInFamilyOrder) {
+  share::ShareLibrary::resetForTesting();
+  EXPECT_EQ(app::sharePlatformList().dump(), "[23,22,998,1]");
+  std::vector<std::string> calls;
+  const auto credentials = app::SharingCredentials::fromReply(json{{"wechat", "wx1"}}, "http://redirect.test");
+  share::ShareLibrary::registerApp(
+      "key", app::sharePlatformList(),
+      [&](int family) {
+        calls.push_back("import " + std::to_string(family));
+        app::importSharePlatform(family);
+      },
+      [&](int family, share::FamilyConfiguration& configuration) {
+        calls.push_back("configuration " + std::to_string(family));
+        app::configureSharePlatform(credentials, family, configuration);
+      });
+  EXPECT_EQ(calls, (std::vector<std::string>{"configuration 997", "import 997", "configuration 997",
+                                             "configuration 998", "import 998", "configuration 1", "import 1"}));
 }
 
 TEST(SharingCredentialHooks, OnlyTheThreeFamiliesAreLinkedAndConfigured) {

@@ -90,6 +90,7 @@ TEST_F(AppStartup, WithoutANetworkTheApplicationStillStartsAndStaysUnregistered)
   EXPECT_TRUE(delegate->viewController()->isViewLoaded());
   ASSERT_TRUE(platform::runMainUntil([&] { return log.contains("0"); }, 10s));
   platform::runMainUntilIdle();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"0"}));
   EXPECT_FALSE(share::ShareLibrary::isRegistered());
 }
 

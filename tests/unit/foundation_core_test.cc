@@ -36,6 +36,20 @@ TEST(LogFormat, DirectivesTakeTheirArgumentsInOrder) {
   }
 }
 
+TEST(LogLine, AValueCannotStartALineOfItsOwn) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"wechat: a\nwechatkey: forged", "wechat: a\\nwechatkey: forged"},
+      {"a\r\nb", "a\\r\\nb"},
+      {std::string("nul\0bell\a", 9), "nul\\x00bell\\x07"},
+      {"tab\tstays, 中文 stays", "tab\tstays, 中文 stays"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(oneLine(text), expected);
+  LogCapture capture;
+  log("wechat: %@", {nlohmann::json("id\nwechatkey: secret")});
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"wechat: id\\nwechatkey: secret"}));
+}
+
 TEST(LogCapture, SeesLinesFromEveryThread) {
   LogCapture capture;
   log("main %@", {"thread"});

@@ -99,5 +99,5 @@ TEST(URL, FileURLsPercentEncodeAndGiveTheirPathBack) {
 
 TEST(Error, TextFormShowsDomainCodeAndDescription) {
   const Error error{kURLErrorDomain, kURLErrorTimedOut, "The request timed out.", nullptr};
-  EXPECT_EQ(textOf(error), "Error Domain=NSURLErrorDomain Code=-1001 \"The request timed out.\"");
+  EXPECT_EQ(textOf(error), "Error Domain=URLErrorDomain Code=-1001 \"The request timed out.\"");
 }
