@@ -72,6 +72,11 @@ GtkViewFace::GtkViewFace() {
   gtk_widget_set_size_request(statusBar_, points(bounds.width), points(Application::kStatusBarHeight));
   g_signal_connect(statusBar_, "draw", G_CALLBACK(drawStatusBar), this);
   gtk_widget_show(layers_);
+  statusBarChanges_ = NotificationCenter::defaultCenter().observe(
+      kApplicationStatusBarDidChangeNotification, [this](const Notification&) {
+        gtk_widget_set_visible(statusBar_, !Application::shared().isStatusBarHidden());
+        gtk_widget_queue_draw(statusBar_);
+      });
   WebKitEngine::setCreationObserver([this](View& view, WebKitEngine& engine) {
     if (view.faceState()) attachEngine(view, engine);
   });
@@ -132,9 +137,6 @@ void GtkViewFace::apply(View& view, ViewWidget& widget) {
     gtk_widget_show(widget.fixed);
   }
   gtk_widget_queue_draw(widget.fixed);
-  // FIXME: the application does not announce status-bar style changes; the strip follows the style at
-  // the next change of the view tree.
-  gtk_widget_queue_draw(statusBar_);
 }
 
 void GtkViewFace::restack(View& view, ViewWidget& widget) {

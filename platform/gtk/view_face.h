@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -54,6 +55,7 @@ class GtkViewFace final : public ViewFace, public WindowFace, public Presentatio
   GtkWidget* statusBar_ = nullptr;
   std::weak_ptr<View> window_;
   std::vector<std::weak_ptr<View>> presented_;
+  Observation statusBarChanges_;
 };
 
 }  // namespace platform::gtk

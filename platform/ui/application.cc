@@ -177,9 +177,17 @@ void Application::willTerminate() {
   NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification, this);
 }
 
-void Application::setStatusBarStyle(StatusBarStyle style, bool /*animated*/) { statusBarStyle_ = style; }
+void Application::setStatusBarStyle(StatusBarStyle style, bool /*animated*/) {
+  if (style == statusBarStyle_) return;
+  statusBarStyle_ = style;
+  NotificationCenter::defaultCenter().post(kApplicationStatusBarDidChangeNotification);
+}
 
-void Application::setStatusBarHidden(bool hidden, bool /*animated*/) { statusBarHidden_ = hidden; }
+void Application::setStatusBarHidden(bool hidden, bool /*animated*/) {
+  if (hidden == statusBarHidden_) return;
+  statusBarHidden_ = hidden;
+  NotificationCenter::defaultCenter().post(kApplicationStatusBarDidChangeNotification);
+}
 
 Rect Application::statusBarFrame() const {
   if (statusBarHidden_) return {};

@@ -36,6 +36,9 @@ inline constexpr const char* kApplicationWillTerminateNotification = "Applicatio
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
     "ApplicationDidReceiveMemoryWarningNotification";
 
+// Posted when the status bar's style or visibility changes, so that a face can redraw it.
+inline constexpr const char* kApplicationStatusBarDidChangeNotification = "ApplicationStatusBarDidChangeNotification";
+
 // Keys of the launch options.
 inline constexpr const char* kLaunchOptionsURLKey = "ApplicationLaunchOptionsURLKey";
 inline constexpr const char* kLaunchOptionsSourceApplicationKey = "ApplicationLaunchOptionsSourceApplicationKey";

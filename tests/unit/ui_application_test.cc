@@ -124,6 +124,19 @@ TEST_F(ApplicationTest, StatusBarFrameFollowsVisibility) {
   EXPECT_EQ(app.applicationIconBadgeNumber(), 3);
 }
 
+TEST_F(ApplicationTest, EachRealStatusBarChangeIsAnnounced) {
+  int announced = 0;
+  Observation o = NotificationCenter::defaultCenter().observe(kApplicationStatusBarDidChangeNotification,
+                                                              [&](const Notification&) { ++announced; });
+  app.setStatusBarStyle(StatusBarStyle::Default);
+  app.setStatusBarHidden(false);
+  EXPECT_EQ(announced, 0);
+  app.setStatusBarStyle(StatusBarStyle::LightContent);
+  app.setStatusBarHidden(true);
+  app.setStatusBarHidden(true);
+  EXPECT_EQ(announced, 2);
+}
+
 class FakeOpener : public URLOpener {
  public:
   std::vector<std::string> opened;
