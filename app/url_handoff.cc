@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 
+#include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 
 namespace app {
@@ -12,27 +13,41 @@ constexpr const char* kSocketName = "hybridapp.sock";
 // A URL longer than this is not one a link hands over; the rest is dropped with the connection.
 constexpr gsize kMaxURLLength = 64 * 1024;
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using platform::GObjectPtr;
+using platform::GErrorPtr;
 
-// One connection's read of its URL line.
+// One connection's read of its URL line: chunks are read until a line break, the end of the stream, or
+// more than a URL can be, so a sender cannot make the application hold more than that.
 struct Reader {
   URLHandoff::Receiver receiver;
   GObjectPtr<GSocketConnection> connection;
-  GObjectPtr<GDataInputStream> lines;
+  std::string line;
 
-  static void done(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reader> self(static_cast<Reader*>(data));
-    gsize length = 0;
-    char* line = g_data_input_stream_read_line_finish_utf8(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
-    if (line && length > 0 && length <= kMaxURLLength) self->receiver(line);
-    g_free(line);
+  static constexpr gsize kChunk = 4096;
+
+  void readMore() {
+    g_input_stream_read_bytes_async(g_io_stream_get_input_stream(G_IO_STREAM(connection.get())), kChunk,
+                                    G_PRIORITY_DEFAULT, nullptr, &Reader::gotBytes, this);
+  }
+
+  static void gotBytes(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<Reader*>(data);
+    GError* rawError = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &rawError);
+    GErrorPtr error(rawError);
+    gsize size = 0;
+    const auto* chunk = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    self->line.append(chunk ? chunk : "", size);
+    if (bytes) g_bytes_unref(bytes);
+    const auto end = self->line.find('\n');
+    const bool more = !error && size > 0 && end == std::string::npos && self->line.size() <= kMaxURLLength;
+    if (more) {
+      self->readMore();
+      return;
+    }
+    std::unique_ptr<Reader> done(self);
+    if (end != std::string::npos) done->line.resize(end);
+    if (!error && !done->line.empty() && done->line.size() <= kMaxURLLength) done->receiver(done->line);
   }
 };
 
@@ -50,10 +65,8 @@ namespace {
 gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   // Read without blocking the main loop; the pending read keeps the connection alive.
   auto* reader = new Reader{static_cast<URLHandoff::Impl*>(data)->receiver,
-                            GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))),
-                            GObjectPtr<GDataInputStream>(
-                                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))))};
-  g_data_input_stream_read_line_async(reader->lines.get(), G_PRIORITY_DEFAULT, nullptr, &Reader::done, reader);
+                            GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}};
+  reader->readMore();
   return TRUE;
 }
 

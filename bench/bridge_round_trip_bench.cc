@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +38,7 @@
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -166,29 +166,17 @@ class EchoPlugin : public shell::BridgePlugin {
 class TempBundle {
  public:
   TempBundle() {
-    const platform::GCharPtr dir(g_dir_make_tmp("bridge-bench-XXXXXX", nullptr));
-    if (!dir) return;
-    root_ = dir.get();
-    write(root_ / "bundle" / "config.xml", kConfigXML);
-    write(root_ / "bundle" / "www" / "index.html", kBridgePageHTML);
+    if (!root_.ok()) return;
+    root_.write("bundle/config.xml", kConfigXML);
+    root_.write("bundle/www/index.html", kBridgePageHTML);
   }
-  ~TempBundle() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  TempBundle(const TempBundle&) = delete;
-  TempBundle& operator=(const TempBundle&) = delete;
 
-  bool ok() const { return !root_.empty(); }
-  std::filesystem::path bundle() const { return root_ / "bundle"; }
-  std::filesystem::path data() const { return root_ / "data"; }
+  bool ok() const { return root_.ok(); }
+  std::filesystem::path bundle() const { return root_.path() / "bundle"; }
+  std::filesystem::path data() const { return root_.path() / "data"; }
 
  private:
-  static void write(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-  }
-  std::filesystem::path root_;
+  testsupport::TempDirectory root_{"bridge-bench"};
 };
 
 // The real shell in a window of the screen's size, its start page loaded.

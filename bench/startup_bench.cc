@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_directory.h"
+
 extern char** environ;
 
 namespace {
@@ -63,24 +65,8 @@ struct Options {
 };
 Options options;
 
-// A directory for one run, removed with its contents.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "startup-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// Each run's directory (removed with its contents) is named after this.
+constexpr const char* kScratchPrefix = "startup-bench";
 
 // Spawns `argv` with standard output and error on a pipe, and returns the seconds until a line
 // containing `marker` appeared; nothing when the program ended or the time-out passed first. The
@@ -167,7 +153,7 @@ std::optional<double> timeUntilLine(const std::vector<std::string>& args, const 
 }
 
 std::optional<double> runApp() {
-  ScratchDir scratch;
+  const testsupport::TempDirectory scratch(kScratchPrefix);
   if (scratch.path().empty()) return std::nullopt;
   const std::filesystem::path screenshot = scratch.path() / "screenshot.png";
   return timeUntilLine({options.app, "--bundle", options.bundle, "--data-dir", (scratch.path() / "app").string(),
@@ -177,7 +163,7 @@ std::optional<double> runApp() {
 }
 
 std::optional<double> runBare() {
-  ScratchDir scratch;
+  const testsupport::TempDirectory scratch(kScratchPrefix);
   if (scratch.path().empty()) return std::nullopt;
   const std::filesystem::path page = std::filesystem::path(options.bundle) / "www" / "index.html";
   return timeUntilLine({options.bare, page.string()}, kBareFinishedLine, scratch.path());

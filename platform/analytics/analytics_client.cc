@@ -10,10 +10,12 @@
 #include "platform/analytics/crash_recorder.h"
 #include "platform/analytics/event_store.h"
 #include "platform/foundation/app_directories.h"
+#include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
 #include "platform/ui/application.h"
 
 namespace analytics {
@@ -43,17 +45,9 @@ constexpr const char* kStoreUnavailableLog = "analytics: store unavailable, %@ n
 constexpr const char* kReportFailedLog = "analytics: report of %ld events failed (status %ld); they are kept";
 constexpr const char* kFailedCallLog = "analytics: %@ failed: %@";
 
-// Text of a JSON value that never throws: invalid UTF-8 in a text is replaced, not refused.
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+using platform::jsonText;
 
-std::string newSessionId() {
-  gchar* uuid = g_uuid_string_random();
-  std::string id(uuid);
-  g_free(uuid);
-  return id;
-}
+std::string newSessionId() { return platform::GCharPtr(g_uuid_string_random()).get(); }
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
 

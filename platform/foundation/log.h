@@ -5,11 +5,13 @@
 // unsigned 32-bit integer, "%d" an int, "%s" a text and "%%" a percent sign.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +56,19 @@ void logLine(std::string_view line);
 // Writes one formatted line: log("wechat: %@", {value}).
 inline void log(std::string_view format, std::initializer_list<LogArg> args = {}) {
   logLine(formatLog(format, args));
+}
+
+// Runs `work`; an exception it throws is logged as "<what> failed: <reason>" and goes no further. For
+// work called from the main loop or a C callback, where an exception would end the process.
+template <typename Work>
+void logExceptions(std::string_view what, Work&& work) noexcept {
+  try {
+    std::forward<Work>(work)();
+  } catch (const std::exception& e) {
+    log("%@ failed: %@", {what, std::string_view(e.what())});
+  } catch (...) {
+    log("%@ failed: %@", {what, "an unknown exception"});
+  }
 }
 
 // While one exists, every line also goes to it (tests read what the application logged).

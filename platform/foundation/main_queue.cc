@@ -5,13 +5,15 @@
 
 #include <glib.h>
 
+#include "platform/foundation/log.h"
+
 namespace platform {
 namespace {
 
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 
 gboolean runOnce(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  logExceptions("work on the main queue", *static_cast<std::function<void()>*>(data));
   return G_SOURCE_REMOVE;
 }
 

@@ -5,6 +5,10 @@ namespace platform {
 std::string textOf(const nlohmann::json& value) {
   if (value.is_null()) return kNullText;
   if (value.is_string()) return value.get<std::string>();
+  return jsonText(value);
+}
+
+std::string jsonText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Text forms of values as the log shows them: a text as itself, a number in decimal, an absent value
-// "(null)", any other JSON value compact.
+// "(null)", any other JSON value compact. Also the compact JSON text of a value, which never throws.
 
 #include <string>
 
@@ -12,5 +12,9 @@ namespace platform {
 inline constexpr const char* kNullText = "(null)";
 
 std::string textOf(const nlohmann::json& value);
+
+// Compact JSON text of `value` (a text quoted). Text that is not valid UTF-8 is repaired (U+FFFD),
+// never an exception.
+std::string jsonText(const nlohmann::json& value);
 
 }  // namespace platform

@@ -399,6 +399,14 @@ void WebKitEngine::runQueuedScripts() {
 }
 
 void WebKitEngine::runScript(std::shared_ptr<Evaluation> evaluation) {
+  if (!evaluation->completion) {
+    // Nobody waits for the result (the bridge's answers to the page): WebKit runs scripts in the order
+    // it is given them, so there is nothing to keep in order or to hand back.
+    webkit_web_view_evaluate_javascript(webView_.get(), evaluation->script.data(),
+                                        static_cast<gssize>(evaluation->script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return;
+  }
   runningScripts_.push_back(evaluation);
   auto* data = new EvaluationData{self_, [evaluation](std::optional<std::string> result) {
                                     evaluation->result = std::move(result);
@@ -426,7 +434,9 @@ void WebKitEngine::deliverFinishedScripts() {
   while (!runningScripts_.empty() && runningScripts_.front()->done) {
     auto finished = std::move(runningScripts_.front());
     runningScripts_.pop_front();
-    if (finished->completion) finished->completion(std::move(finished->result));
+    if (finished->completion) {
+      logExceptions("a script completion", [&] { finished->completion(std::move(finished->result)); });
+    }
     if (alive.expired()) return;  // a completion may have closed the web view
   }
 }

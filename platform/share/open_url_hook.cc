@@ -9,13 +9,12 @@
 namespace share {
 namespace {
 
-// The attachment made for the delegate set last. Each delegate set adds a pre-handler; the earlier
-// ones hold only a weak reference to theirs and fall silent once it is replaced, so an opened URL is
-// offered to the library once however often the delegate was set. Main thread only, as the
+// The pre-handler added for the delegate set last; setting another delegate replaces it, so an opened
+// URL is offered to the library once however often the delegate was set. Main thread only, as the
 // application is.
-std::shared_ptr<int>& currentAttachment() {
-  static std::shared_ptr<int> attachment;
-  return attachment;
+int& currentPreHandler() {
+  static int id = 0;
+  return id;
 }
 
 bool& installed() {
@@ -24,12 +23,9 @@ bool& installed() {
 }
 
 void attach(platform::Application& application, platform::ApplicationDelegate&) {
-  auto attachment = std::make_shared<int>(0);
-  currentAttachment() = attachment;
-  application.addOpenURLPreHandler(
-      [weak = std::weak_ptr<int>(attachment)](const platform::URL& url,
-                                              const std::string& sourceApplication) {
-        if (weak.expired()) return;
+  application.removeOpenURLPreHandler(currentPreHandler());
+  currentPreHandler() = application.addOpenURLPreHandler(
+      [](const platform::URL& url, const std::string& sourceApplication) {
         ShareLibrary::handleOpenURL(url.absoluteString(), sourceApplication);
       });
 }

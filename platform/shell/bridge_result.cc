@@ -1,6 +1,6 @@
 #include "platform/shell/bridge_result.h"
 
-#include "platform/shell/script_literal.h"
+#include "platform/foundation/value_text.h"
 
 namespace shell {
 
@@ -35,7 +35,7 @@ BridgeResult BridgeResult::resultWithStatusMessageAsDictionary(CommandStatus sta
                       message.is_object() ? message : nlohmann::json::object());
 }
 
-std::string BridgeResult::argumentsAsJSON() const { return jsonText(message_); }
+std::string BridgeResult::argumentsAsJSON() const { return platform::jsonText(message_); }
 
 nlohmann::json BridgeResult::toJSON() const {
   return {{"status", static_cast<int>(status_)}, {"message", message_}, {"keepCallback", keepCallback_}};

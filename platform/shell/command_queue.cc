@@ -4,6 +4,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/command_delegate.h"
 
@@ -22,7 +23,7 @@ constexpr const char* kMessageActionFailed = "Action failed";
 constexpr std::size_t kMaxLoggedCommandLength = 200;
 
 std::string shortText(const nlohmann::json& value) {
-  std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = platform::jsonText(value);
   if (text.size() > kMaxLoggedCommandLength) text = text.substr(0, kMaxLoggedCommandLength) + "...";
   return text;
 }

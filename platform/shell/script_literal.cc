@@ -2,10 +2,6 @@
 
 namespace shell {
 
-std::string jsonText(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 std::string scriptLiteral(const nlohmann::json& value) {
   const std::string ascii = value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   // "<" occurs in JSON text only inside strings, where "\/" is a valid escape of "/".

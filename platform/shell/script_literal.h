@@ -9,9 +9,6 @@
 
 namespace shell {
 
-// Compact JSON text of `value`. Text that is not valid UTF-8 is repaired (U+FFFD), never an exception.
-std::string jsonText(const nlohmann::json& value);
-
 // `value` as a JavaScript literal safe to place anywhere in a script, inline <script> blocks included:
 // JSON with every non-ASCII character escaped (so U+2028 and U+2029 cannot end a line) and "</" written
 // as "<\/" (so a "</script>" inside a text cannot end the block).

@@ -94,15 +94,22 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate, nlohmann
   didBecomeActive();
 }
 
-void Application::addOpenURLPreHandler(OpenURLPreHandler handler) {
-  if (handler) openURLPreHandlers_.push_back(std::move(handler));
+int Application::addOpenURLPreHandler(OpenURLPreHandler handler) {
+  if (!handler) return 0;
+  const int id = nextOpenURLPreHandlerId_++;
+  openURLPreHandlers_.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void Application::removeOpenURLPreHandler(int id) {
+  std::erase_if(openURLPreHandlers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 bool Application::deliverOpenURL(const std::optional<URL>& url, const std::string& sourceApplication,
                                  const nlohmann::json& annotation) {
   if (url) {
     const auto handlers = openURLPreHandlers_;
-    for (const auto& handler : handlers) handler(*url, sourceApplication);
+    for (const auto& [id, handler] : handlers) handler(*url, sourceApplication);
   }
   const auto current = delegate_;
   return current && current->applicationOpenURLSourceApplicationAnnotation(*this, url, sourceApplication, annotation);

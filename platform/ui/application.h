@@ -178,7 +178,9 @@ class Application {
 
   // Handlers that see an opened URL before the delegate does (they cannot stop it).
   using OpenURLPreHandler = std::function<void(const URL& url, const std::string& sourceApplication)>;
-  void addOpenURLPreHandler(OpenURLPreHandler handler);
+  // Returns an id for removeOpenURLPreHandler.
+  int addOpenURLPreHandler(OpenURLPreHandler handler);
+  void removeOpenURLPreHandler(int id);
   // An URL opened into this application: the pre-handlers (with a URL), then the delegate, whose answer
   // is returned (false without a delegate).
   bool deliverOpenURL(const std::optional<URL>& url, const std::string& sourceApplication,
@@ -239,7 +241,8 @@ class Application {
   Application();
 
   std::shared_ptr<ApplicationDelegate> delegate_;
-  std::vector<OpenURLPreHandler> openURLPreHandlers_;
+  std::vector<std::pair<int, OpenURLPreHandler>> openURLPreHandlers_;
+  int nextOpenURLPreHandlerId_ = 1;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
   long badgeNumber_ = 0;

@@ -71,7 +71,7 @@ void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& 
 
 void WebView::evaluateScript(const std::string& script, WebEngine::ScriptCompletion completion) {
   ensureEngine();
-  if (!completion) completion = [](std::optional<std::string>) {};
+  // An empty completion goes through as it is: the engine need not hand back a result nobody reads.
   engine_->evaluateScript(script, std::move(completion));
 }
 
@@ -165,6 +165,8 @@ void WebView::engineDidReceiveScriptMessage(const std::string& handler, const nl
     } catch (const std::exception& e) {
       // A message comes from the page; whatever it holds must not take the application down.
       log(kLogHandlerThrew, {handler, e.what()});
+    } catch (...) {
+      log(kLogHandlerThrew, {handler, "an unknown exception"});
     }
     return;
   }

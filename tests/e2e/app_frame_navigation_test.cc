@@ -19,6 +19,8 @@
 #include "platform/ui/window.h"
 #include "tests/e2e/app_environment.h"
 #include "tests/e2e/app_fixture.h"
+#include "tests/support/recording_opener.h"
+#include "tests/support/temp_directory.h"
 
 namespace e2e {
 namespace {
@@ -55,24 +57,12 @@ class RecordingMainViewController : public app::MainViewController {
   std::vector<Decision> decisions;
 };
 
-// Stands in for the desktop: records what the application asks it to open.
-class RecordingOpener : public platform::URLOpener {
- public:
-  bool canOpenURL(const platform::URL&) override { return true; }
-  bool openURL(const platform::URL& url) override {
-    opened.push_back(url.absoluteString());
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testsupport::RecordingOpener;
 
 class FrameNavigationTest : public testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("frames-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    pages_ = dir;
-    g_free(dir);
+    ASSERT_TRUE(pages_.ok());
     platform::Application::shared().setURLOpener(opener_);
     window_ = platform::Window::create(platform::Screen::main().bounds());
     controller_ = std::make_shared<RecordingMainViewController>();
@@ -86,16 +76,14 @@ class FrameNavigationTest : public testing::Test {
     window_.reset();
     controller_.reset();
     platform::runMainUntilIdle();
-    std::error_code ignored;
-    std::filesystem::remove_all(pages_, ignored);
+    // The pages' directory goes with the fixture, after this.
   }
 
   platform::URL page(const std::string& name, const std::string& html) {
-    std::ofstream(pages_ / name) << html;
-    return platform::URL::fileURL((pages_ / name).string());
+    return platform::URL::fileURL(pages_.write(name, html).string());
   }
 
-  std::filesystem::path pages_;
+  testsupport::TempDirectory pages_{"frames"};
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<RecordingMainViewController> controller_;

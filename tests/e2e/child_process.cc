@@ -2,23 +2,20 @@
 
 #include <gio/gio.h>
 
+#include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/main_queue.h"
 
 namespace e2e {
 
 struct ChildProcess::State {
-  GSubprocess* process = nullptr;
-  GCancellable* cancellable = nullptr;
+  platform::GObjectPtr<GSubprocess> process;
+  platform::GObjectPtr<GCancellable> cancellable;
   std::vector<std::string> output;
   std::vector<std::string> errors;
   bool outputEnded = false;
   bool errorsEnded = false;
   bool exited = false;
 
-  ~State() {
-    if (process) g_object_unref(process);
-    if (cancellable) g_object_unref(cancellable);
-  }
   bool finished() const { return exited && outputEnded && errorsEnded; }
 };
 
@@ -27,20 +24,20 @@ namespace {
 // One stream's reading: each finished line asks for the next, until the end of the stream.
 struct LineReader {
   std::shared_ptr<ChildProcess::State> state;
-  GDataInputStream* lines;
+  platform::GObjectPtr<GDataInputStream> lines;
   bool errorStream;
 
-  ~LineReader() { g_object_unref(lines); }
-
-  void next() { g_data_input_stream_read_line_async(lines, G_PRIORITY_DEFAULT, state->cancellable, &done, this); }
+  void next() {
+    g_data_input_stream_read_line_async(lines.get(), G_PRIORITY_DEFAULT, state->cancellable.get(), &done, this);
+  }
 
   static void done(GObject* source, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<LineReader*>(data);
     gsize length = 0;
-    char* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr);
+    const platform::GCharPtr line(
+        g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, nullptr));
     if (line) {
-      (self->errorStream ? self->state->errors : self->state->output).emplace_back(line, length);
-      g_free(line);
+      (self->errorStream ? self->state->errors : self->state->output).emplace_back(line.get(), length);
       self->next();
       return;
     }
@@ -50,7 +47,7 @@ struct LineReader {
 };
 
 void readLines(const std::shared_ptr<ChildProcess::State>& state, GInputStream* stream, bool errorStream) {
-  (new LineReader{state, g_data_input_stream_new(stream), errorStream})->next();
+  (new LineReader{state, platform::GObjectPtr<GDataInputStream>(g_data_input_stream_new(stream)), errorStream})->next();
 }
 
 bool waitForLine(const ChildProcess::State& state, const std::vector<std::string>& lines, const bool& ended,
@@ -73,29 +70,30 @@ ChildProcess::ChildProcess() : state_(std::make_shared<State>()) {}
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
                                                   const std::map<std::string, std::string>& environment,
                                                   std::string& error) {
-  GSubprocessLauncher* launcher =
-      g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
-  for (const auto& [name, value] : environment) g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+  const platform::GObjectPtr<GSubprocessLauncher> launcher(
+      g_subprocess_launcher_new(GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
+  for (const auto& [name, value] : environment) {
+    g_subprocess_launcher_setenv(launcher.get(), name.c_str(), value.c_str(), TRUE);
+  }
   std::vector<const char*> args;
   for (const std::string& arg : argv) args.push_back(arg.c_str());
   args.push_back(nullptr);
   GError* failure = nullptr;
-  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, args.data(), &failure);
-  g_object_unref(launcher);
+  platform::GObjectPtr<GSubprocess> process(g_subprocess_launcher_spawnv(launcher.get(), args.data(), &failure));
   if (!process) {
-    error = failure->message;
-    g_error_free(failure);
+    const platform::GErrorPtr owned(failure);
+    error = owned->message;
     return nullptr;
   }
 
   std::unique_ptr<ChildProcess> child(new ChildProcess());
   const std::shared_ptr<State>& state = child->state_;
-  state->process = process;
-  state->cancellable = g_cancellable_new();
-  readLines(state, g_subprocess_get_stdout_pipe(process), false);
-  readLines(state, g_subprocess_get_stderr_pipe(process), true);
+  state->process = std::move(process);
+  state->cancellable.reset(g_cancellable_new());
+  readLines(state, g_subprocess_get_stdout_pipe(state->process.get()), false);
+  readLines(state, g_subprocess_get_stderr_pipe(state->process.get()), true);
   g_subprocess_wait_async(
-      process, state->cancellable,
+      state->process.get(), state->cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<State>> waiting(static_cast<std::shared_ptr<State>*>(data));
         if (g_subprocess_wait_finish(G_SUBPROCESS(source), result, nullptr)) (*waiting)->exited = true;
@@ -106,12 +104,12 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
 
 ChildProcess::~ChildProcess() {
   if (!state_->exited) {
-    g_subprocess_force_exit(state_->process);
+    g_subprocess_force_exit(state_->process.get());
     waitForExit(std::chrono::seconds(10));
   }
   // Readings still pending finish as cancelled whenever the main context next runs; they hold the
   // state, not this object.
-  g_cancellable_cancel(state_->cancellable);
+  g_cancellable_cancel(state_->cancellable.get());
 }
 
 const std::vector<std::string>& ChildProcess::outputLines() const { return state_->output; }
@@ -142,8 +140,8 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
 bool ChildProcess::exited() const { return state_->exited; }
 
 int ChildProcess::exitCode() const {
-  if (!state_->exited || !g_subprocess_get_if_exited(state_->process)) return -1;
-  return g_subprocess_get_exit_status(state_->process);
+  if (!state_->exited || !g_subprocess_get_if_exited(state_->process.get())) return -1;
+  return g_subprocess_get_exit_status(state_->process.get());
 }
 
 }  // namespace e2e

@@ -20,6 +20,7 @@
 
 #include "platform/foundation/main_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/support/temp_directory.h"
 
 namespace platform {
 namespace {
@@ -66,10 +67,7 @@ class Recorder : public WebViewDelegate {
 class EngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("pages-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    pages_ = dir;
-    g_free(dir);
+    ASSERT_TRUE(pages_.ok());
     view_ = WebView::create({0, 0, 320, 480});
     view_->setDelegate(&recorder_);
   }
@@ -77,13 +75,11 @@ class EngineTest : public testing::Test {
     view_->setDelegate(nullptr);
     view_.reset();
     runMainUntilIdle();
-    std::error_code ignored;
-    std::filesystem::remove_all(pages_, ignored);
+    // The pages' directory goes with the fixture, after this.
   }
 
   URL page(const std::string& name, const std::string& html) {
-    std::ofstream(pages_ / name) << html;
-    return URL::fileURL((pages_ / name).string());
+    return URL::fileURL(pages_.write(name, html).string());
   }
   bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kTimeout); }
   bool waitForEvent(Recorder& recorder, const std::string& event, long times = 1) {
@@ -100,7 +96,7 @@ class EngineTest : public testing::Test {
     return result;
   }
 
-  std::filesystem::path pages_;
+  testsupport::TempDirectory pages_{"pages"};
   Recorder recorder_;
   std::shared_ptr<WebView> view_;
 };
@@ -233,7 +229,7 @@ TEST_F(EngineTest, LoadFailureIsReportedInsteadOfFinish) {
     long code;
   };
   const std::vector<Case> cases = {
-      {"missing file", URL::fileURL((pages_ / "missing.html").string()), -1100},
+      {"missing file", URL::fileURL((pages_.path() / "missing.html").string()), -1100},
       {"closed port", *URL::parse("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/"),
        kURLErrorCannotConnectToHost},
   };

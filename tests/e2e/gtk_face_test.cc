@@ -19,6 +19,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "tests/support/temp_directory.h"
 
 namespace platform {
 namespace {
@@ -63,19 +64,10 @@ class Finished : public WebViewDelegate {
 
 class FaceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("face-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = dir;
-    g_free(dir);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
   std::string screenshot(const std::string& name) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = (dir_.path() / name).string();
     bool done = false, written = false;
     gtk::writeScreenshot(path, [&](bool ok) {
       written = ok;
@@ -86,7 +78,7 @@ class FaceTest : public testing::Test {
     return path;
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDirectory dir_{"face"};
 };
 
 TEST_F(FaceTest, ScreenshotShowsPageViewsStatusBarAndPresentedView) {

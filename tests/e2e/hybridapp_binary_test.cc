@@ -20,6 +20,7 @@
 #include "platform/foundation/main_queue.h"
 #include "tests/e2e/child_process.h"
 #include "tests/e2e/descendant_processes.h"
+#include "tests/support/temp_directory.h"
 
 namespace e2e {
 namespace {
@@ -48,14 +49,11 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 class HybridAppBinaryTest : public testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("hybridapp-e2e-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    g_free(dir);
+    ASSERT_TRUE(root_.ok());
     // Nothing the children write lands in the user's home.
-    environment_ = {{"XDG_DATA_HOME", (root_ / "xdg-data").string()},
-                    {"XDG_CACHE_HOME", (root_ / "xdg-cache").string()},
-                    {"XDG_CONFIG_HOME", (root_ / "xdg-config").string()}};
+    environment_ = {{"XDG_DATA_HOME", (root_.path() / "xdg-data").string()},
+                    {"XDG_CACHE_HOME", (root_.path() / "xdg-cache").string()},
+                    {"XDG_CONFIG_HOME", (root_.path() / "xdg-config").string()}};
 
     std::string error;
     server_ = ChildProcess::start(
@@ -76,14 +74,13 @@ class HybridAppBinaryTest : public testing::Test {
     // The application's WebKit helpers, handed to this process when it ended, may still be writing
     // into its data directory.
     EXPECT_TRUE(awaitDescendants(20s)) << "helper processes of the application are still running";
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    // The directory goes with the fixture, after this.
   }
 
   // nullptr when the application cannot be started.
   ChildProcess* startApp(std::vector<std::string> extra) {
     std::vector<std::string> argv = {HYBRIDAPP_TEST_APP_BINARY, "--bundle", HYBRIDAPP_TEST_BUNDLE, "--data-dir",
-                                     (root_ / "app").string(), "--server", serverURL_};
+                                     (root_.path() / "app").string(), "--server", serverURL_};
     argv.insert(argv.end(), extra.begin(), extra.end());
     std::string error;
     std::unique_ptr<ChildProcess> app = ChildProcess::start(argv, environment_, error);
@@ -93,7 +90,8 @@ class HybridAppBinaryTest : public testing::Test {
     return apps_.back().get();
   }
 
-  std::filesystem::path root_;
+  // Declared first, so that it goes last.
+  testsupport::TempDirectory root_{"hybridapp-e2e"};
   std::map<std::string, std::string> environment_;
   std::unique_ptr<ChildProcess> server_;
   std::string serverURL_;
@@ -108,7 +106,7 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
   ASSERT_FALSE(appId.empty());
   ASSERT_FALSE(secret.empty());
 
-  const std::filesystem::path shot = root_ / "shot.png";
+  const std::filesystem::path shot = root_.path() / "shot.png";
   const auto started = std::chrono::steady_clock::now();
   ChildProcess* startedApp = startApp({"--screenshot", shot.string(), "--exit-after", "6"});
   ASSERT_NE(startedApp, nullptr);
@@ -159,7 +157,7 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
 }
 
 TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
-  const std::filesystem::path shot = root_ / "first.png";
+  const std::filesystem::path shot = root_.path() / "first.png";
   ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "10"});
   ASSERT_NE(startedFirst, nullptr);
   ChildProcess& first = *startedFirst;
@@ -168,7 +166,7 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   ASSERT_TRUE(first.waitForErrorLine([&](const std::string& l) { return l == "screenshot written to " + shot.string(); },
                                      kStartTimeout))
       << first.transcript();
-  const std::filesystem::path socket = root_ / "app" / "data" / "hybridapp.sock";
+  const std::filesystem::path socket = root_.path() / "app" / "data" / "hybridapp.sock";
   EXPECT_TRUE(std::filesystem::exists(socket));
 
   const std::string url = "hybridapp://handed/over?from=second";

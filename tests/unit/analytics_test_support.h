@@ -4,6 +4,7 @@
 // when the test says so, and a clock the test moves.
 
 #include <cstdint>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
+#include "tests/support/temp_directory.h"
 
 namespace analytics_test {
 
@@ -27,23 +29,18 @@ inline constexpr const char* kAppKey = "A1B2C3D4E5F6";
 class TemporaryRoot {
  public:
   TemporaryRoot() {
-    gchar* made = g_dir_make_tmp("analytics-test-XXXXXX", nullptr);
-    path_ = made;
-    g_free(made);
-    platform::AppDirectories::setRoot(path_);
+    if (!dir_.ok()) throw std::runtime_error("no temporary directory for the analytics test");
+    platform::AppDirectories::setRoot(dir_.path());
   }
-  ~TemporaryRoot() {
-    platform::AppDirectories::reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  // The directory itself goes after this, with the member.
+  ~TemporaryRoot() { platform::AppDirectories::reset(); }
   TemporaryRoot(const TemporaryRoot&) = delete;
   TemporaryRoot& operator=(const TemporaryRoot&) = delete;
 
   std::filesystem::path storeFile() const { return platform::AppDirectories::dataDirectory() / "analytics.sqlite"; }
 
  private:
-  std::filesystem::path path_;
+  testsupport::TempDirectory dir_{"analytics-test"};
 };
 
 // Keeps every report it is given until the test answers it.

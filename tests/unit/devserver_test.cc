@@ -11,6 +11,7 @@
 #include "tools/devserver/dev_data.h"
 #include "tools/devserver/dev_server.h"
 #include "tools/devserver/dev_server_thread.h"
+#include "tests/support/temp_directory.h"
 
 namespace devserver {
 namespace {
@@ -136,8 +137,8 @@ TEST(DevDataTest, LoadsTheShippedFileAndRefusesBadFiles) {
   EXPECT_EQ((*shipped)[kDataShareTypes],
             json({"wechat", "wechatfriend", "qq", "qzone", "sinaweibo", "browser"}));
 
-  auto dir = std::filesystem::temp_directory_path() / ("devdata-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testsupport::TempDirectory dir("devdata");
+  ASSERT_TRUE(dir.ok());
   struct Case {
     const char* content;  // nullptr: no file
     bool loads;
@@ -145,14 +146,13 @@ TEST(DevDataTest, LoadsTheShippedFileAndRefusesBadFiles) {
   const Case cases[] = {{nullptr, false}, {"not json", false}, {"[1]", false}, {"{}", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content != nullptr ? c.content : "(no file)");
-    auto path = dir / "data.json";
+    auto path = dir.path() / "data.json";
     std::filesystem::remove(path);
     if (c.content != nullptr) std::ofstream(path) << c.content;
     error.clear();
     EXPECT_EQ(loadDevData(path.string(), error).has_value(), c.loads);
     EXPECT_EQ(error.empty(), c.loads);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

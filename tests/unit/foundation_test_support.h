@@ -1,7 +1,8 @@
 #pragma once
 
-// What the foundation tests share: a temporary directory that goes with the test, a loopback HTTP
-// server on its own thread, and a one-shot result that a completion on another thread fills in.
+// What the foundation tests share: a temporary directory that goes with the test and a scoped
+// environment variable (both from tests/support), a loopback HTTP server on its own thread, and a
+// one-shot result that a completion on another thread fills in.
 
 #include <chrono>
 #include <condition_variable>
@@ -18,58 +19,12 @@
 
 #include <libsoup/soup.h>
 
+#include "tests/support/temp_directory.h"
+
 namespace foundation_test {
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hybridapp-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDirectory() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::filesystem::path& relative, const std::string& content) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnvironment;
+using testsupport::TempDirectory;
 
 // An HTTP server on 127.0.0.1 at a free port, answering from its own thread and main context.
 class LoopbackServer {

@@ -7,10 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/plugin_registry.h"
 #include "platform/shell/user_agent_util.h"
+#include "tests/support/temp_directory.h"
 
 namespace shelltest {
 
@@ -78,14 +78,13 @@ class RecordingPlugin : public shell::BridgePlugin {
 class TempBundle {
  public:
   explicit TempBundle(const std::string& configXML, const std::string& indexHTML = "<html><body></body></html>") {
-    root_ = std::filesystem::temp_directory_path() /
-            ("shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(root_ / "bundle" / "www");
-    write(root_ / "bundle" / "config.xml", configXML);
-    write(root_ / "bundle" / "www" / "index.html", indexHTML);
+    if (!root_.ok()) throw std::runtime_error("no temporary directory for the shell test");
+    std::filesystem::create_directories(root_.path() / "bundle" / "www");
+    write(root_.path() / "bundle" / "config.xml", configXML);
+    write(root_.path() / "bundle" / "www" / "index.html", indexHTML);
     previousBundle_ = platform::Bundle::main().resourcePath();
-    platform::Bundle::setMainBundlePath(root_ / "bundle");
-    platform::AppDirectories::setRoot(root_ / "data");
+    platform::Bundle::setMainBundlePath(root_.path() / "bundle");
+    platform::AppDirectories::setRoot(root_.path() / "data");
     shell::UserAgentUtil::resetForTesting();
     events().clear();
     shell::PluginRegistry::shared().registerClass<RecordingPlugin>("RecordingPlugin");
@@ -95,25 +94,20 @@ class TempBundle {
     shell::UserAgentUtil::resetForTesting();
     platform::Bundle::setMainBundlePath(previousBundle_);
     platform::AppDirectories::reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    // The directory itself goes after this, with the member.
   }
   TempBundle(const TempBundle&) = delete;
   TempBundle& operator=(const TempBundle&) = delete;
 
-  std::filesystem::path bundlePath() const { return root_ / "bundle"; }
-  std::filesystem::path wwwPath() const { return root_ / "bundle" / "www"; }
+  std::filesystem::path bundlePath() const { return root_.path() / "bundle"; }
+  std::filesystem::path wwwPath() const { return root_.path() / "bundle" / "www"; }
   static void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << text;
   }
 
  private:
-  static int& counter() {
-    static int c = 0;
-    return c;
-  }
-  std::filesystem::path root_;
+  testsupport::TempDirectory root_{"shell-test"};
   std::filesystem::path previousBundle_;
 };
 

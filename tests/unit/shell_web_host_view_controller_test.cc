@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/test_web_engine.h"
 #include "shell_test_support.h"
+#include "tests/support/recording_opener.h"
 
 using namespace shell;
 using nlohmann::json;
@@ -31,16 +32,7 @@ constexpr const char* kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
   <feature name="Missing"><param name="package" value="NotRegistered"/></feature>
 </widget>)";
 
-// Opens nothing; remembers what it was asked to open.
-class RecordingOpener : public platform::URLOpener {
- public:
-  bool canOpenURL(const platform::URL&) override { return true; }
-  bool openURL(const platform::URL& url) override {
-    opened.push_back(url.absoluteString());
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testsupport::RecordingOpener;
 
 class ShellWebHostViewController : public testing::Test {
  protected:

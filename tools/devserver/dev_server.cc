@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 #include "tools/devserver/dev_data.h"
 
 namespace devserver {
@@ -119,8 +120,7 @@ void DevServer::answer(SoupServerMessage* message, const std::string& method,
     respond(message, SOUP_STATUS_NOT_FOUND, errorBody("not in the data file"));
     return;
   }
-  respond(message, SOUP_STATUS_OK,
-          value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  respond(message, SOUP_STATUS_OK, platform::jsonText(*value));
 }
 
 }  // namespace devserver

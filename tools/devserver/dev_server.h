@@ -14,6 +14,8 @@
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/glib_ptr.h"
+
 namespace devserver {
 
 inline constexpr const char* kPathCredentials = "/shareappid";
@@ -34,16 +36,12 @@ class DevServer {
   int port() const { return port_; }
 
  private:
-  struct ServerUnref {
-    void operator()(SoupServer* server) const { g_object_unref(server); }
-  };
-
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void answer(SoupServerMessage* message, const std::string& method, const std::string& path);
 
   nlohmann::json data_;
-  std::unique_ptr<SoupServer, ServerUnref> server_;
+  platform::GObjectPtr<SoupServer> server_;
   int port_ = 0;
 };
 
