@@ -56,6 +56,7 @@ struct CookieStore::Impl {
   GObjectPtr<SoupCookieJar> jar;
   gulong changedHandler = 0;
   CookieAcceptPolicy policy = CookieAcceptPolicy::Always;
+  PolicyObserver policyObserver;
 
   std::mutex observerMutex;
   ChangeObserver observer;
@@ -109,9 +110,19 @@ CookieStore::~CookieStore() {
 }
 
 void CookieStore::setCookieAcceptPolicy(CookieAcceptPolicy policy) {
+  PolicyObserver observer;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->policy = policy;
+    soup_cookie_jar_set_accept_policy(impl_->jar.get(), soupPolicy(policy));
+    observer = impl_->policyObserver;
+  }
+  if (observer) observer(policy);
+}
+
+void CookieStore::setPolicyObserver(PolicyObserver observer) {
   std::lock_guard lock(impl_->mutex);
-  impl_->policy = policy;
-  soup_cookie_jar_set_accept_policy(impl_->jar.get(), soupPolicy(policy));
+  impl_->policyObserver = std::move(observer);
 }
 
 CookieAcceptPolicy CookieStore::cookieAcceptPolicy() const {

@@ -41,6 +41,9 @@ class CookieStore {
   // A face (the web engine's own cookie manager) can follow and feed the store.
   using ChangeObserver = std::function<void()>;
   void setChangeObserver(ChangeObserver observer);
+  // Told each new accept policy, on the thread that set it (the web engine follows the store's policy).
+  using PolicyObserver = std::function<void(CookieAcceptPolicy)>;
+  void setPolicyObserver(PolicyObserver observer);
 
   // The libsoup jar behind it (a SoupCookieJar*), valid until reopen(). The observer runs on the main
   // thread, on a later turn than the change (changes also come from the URL session's thread).

@@ -34,6 +34,16 @@ WebKitWebContext* makeContext() {
   const std::filesystem::path cookies = AppDirectories::dataDirectory() / kCookieStoreFileName;
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // The accept policy follows the shared store's, now and whenever it changes (from any thread).
+  webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
+                                          webKitPolicyOf(CookieStore::shared().cookieAcceptPolicy()));
+  CookieStore::shared().setPolicyObserver([](CookieAcceptPolicy policy) {
+    dispatchAsyncMain([policy] {
+      WebKitWebsiteDataManager* current = webkit_web_context_get_website_data_manager(WebContext::shared());
+      webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(current),
+                                              webKitPolicyOf(policy));
+    });
+  });
   g_object_unref(manager);  // the context holds it
   return context;
 }
@@ -53,9 +63,7 @@ WebKitWebContext* WebContext::shared() {
 }
 
 void WebContext::syncWithFoundation() {
-  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(shared());
-  webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
-                                          webKitPolicyOf(CookieStore::shared().cookieAcceptPolicy()));
+  shared();
   // The shared URL cache is optional; when one is installed, emptying it empties WebKit's disk cache too.
   // The cache may be emptied on another thread, so the WebKit call is queued for the main thread.
   static std::weak_ptr<URLCache> followed;

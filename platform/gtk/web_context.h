@@ -16,8 +16,9 @@ class WebContext {
  public:
   // Made on first use from the current application directories; lives for the process.
   static WebKitWebContext* shared();
-  // Applies the shared cookie store's accept policy and follows the shared URL cache's clearing; the
-  // engine calls it for each new web view, so a policy or cache set since the last one applies.
+  // Follows the shared URL cache's clearing (the cookie store's accept policy is followed from the
+  // context's creation on); the engine calls it for each new web view, so a cache installed since the
+  // last one is followed too.
   static void syncWithFoundation();
 };
 

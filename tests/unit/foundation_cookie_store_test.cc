@@ -109,6 +109,16 @@ TEST_F(CookieStoreTest, AcceptPolicyDecidesWhichCookiesAreKept) {
   }
 }
 
+TEST_F(CookieStoreTest, ThePolicyObserverHearsEachNewPolicy) {
+  std::vector<CookieAcceptPolicy> heard;
+  store().setPolicyObserver([&](CookieAcceptPolicy policy) { heard.push_back(policy); });
+  store().setCookieAcceptPolicy(CookieAcceptPolicy::Never);
+  store().setCookieAcceptPolicy(CookieAcceptPolicy::Always);
+  store().setPolicyObserver(nullptr);
+  store().setCookieAcceptPolicy(CookieAcceptPolicy::Never);
+  EXPECT_EQ(heard, (std::vector<CookieAcceptPolicy>{CookieAcceptPolicy::Never, CookieAcceptPolicy::Always}));
+}
+
 TEST_F(CookieStoreTest, SetCookieKeepsItsAttributesAndPersistsAcrossReopen) {
   const auto expires = std::chrono::system_clock::now() + std::chrono::hours(24);
   Cookie cookie;
