@@ -49,21 +49,21 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+}  // namespace
+
 bool isRegularFileInside(const std::filesystem::path& file, const std::filesystem::path& directory) {
   std::error_code error;
   const auto real = std::filesystem::canonical(file, error);
   if (error || !std::filesystem::is_regular_file(real, error)) return false;
   const auto root = std::filesystem::canonical(directory, error);
   if (error) return false;
-  // Inside means the resolved file's path starts with every component of the resolved bundle path.
+  // Inside means the resolved file's path starts with every component of the resolved directory.
   auto fileIt = real.begin();
   for (auto rootIt = root.begin(); rootIt != root.end(); ++rootIt, ++fileIt) {
     if (fileIt == real.end() || *fileIt != *rootIt) return false;
   }
   return fileIt != real.end();
 }
-
-}  // namespace
 
 Bundle& Bundle::main() {
   std::lock_guard lock(mainMutex());

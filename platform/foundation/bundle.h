@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// True when `file` is a regular file whose resolved path (symbolic links followed) lies inside the
+// resolved `directory`.
+bool isRegularFileInside(const std::filesystem::path& file, const std::filesystem::path& directory);
+
 class Bundle {
  public:
   // The main bundle; its directory is set once at start (the command line's --bundle, or the built one).

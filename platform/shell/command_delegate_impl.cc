@@ -79,15 +79,12 @@ std::optional<std::filesystem::path> CommandDelegateImpl::pathForResource(const 
   for (const fs::path& part : relative) {
     if (part == "..") return std::nullopt;
   }
-  std::error_code ec;
-  const fs::path root = fs::weakly_canonical(
-      platform::Bundle::main().resourcePath() / WebHostViewController::wwwFolderName, ec);
-  if (ec) return std::nullopt;
-  const fs::path candidate = fs::weakly_canonical(root / relative, ec);
-  if (ec || !fs::is_regular_file(candidate, ec)) return std::nullopt;
+  const fs::path root = platform::Bundle::main().resourcePath() / WebHostViewController::wwwFolderName;
   // A symbolic link inside www/ must not lead out of it.
-  auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end());
-  if (rootEnd != root.end()) return std::nullopt;
+  if (!platform::isRegularFileInside(root / relative, root)) return std::nullopt;
+  std::error_code ec;
+  const fs::path candidate = fs::canonical(root / relative, ec);
+  if (ec) return std::nullopt;
   return candidate;
 }
 

@@ -89,7 +89,6 @@ WebHostViewController::WebHostViewController() {
 }
 
 WebHostViewController::~WebHostViewController() {
-  *alive_ = false;
   releaseUserAgentLock();
   commandDelegate_->detach();
   if (webView_ && webView_->delegate() == &webViewDelegate_) webView_->setDelegate(nullptr);
@@ -151,8 +150,7 @@ void WebHostViewController::viewDidLoad() {
 
   // The web view's agent is set under the process-wide lock, which the shell keeps until its first
   // page has finished or failed; the in-app browser waits for it before it sets an agent of its own.
-  std::weak_ptr<bool> alive = alive_;
-  UserAgentUtil::acquireLock([this, alive](long token) {
+  UserAgentUtil::acquireLock([this, alive = weak_from_this()](long token) {
     if (alive.expired()) {
       UserAgentUtil::releaseLock(&token);
       return;

@@ -105,7 +105,6 @@ class WebHostViewController : public platform::ViewController,
   long userAgentLockToken_ = 0;
   bool pageDidLoad_ = false;
   std::optional<platform::URL> pendingOpenURL_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace shell
