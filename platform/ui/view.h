@@ -4,7 +4,9 @@
 // A face (headless, or GTK) observes changes through ViewFace and draws the tree.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/geometry.h"
@@ -12,6 +14,8 @@
 namespace platform {
 
 class View;
+
+enum class ContentMode : int { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4 };
 
 // What a face is told. The model calls these after each change; the default face ignores them.
 class ViewFace {
@@ -46,6 +50,24 @@ class View : public std::enable_shared_from_this<View> {
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
   void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
 
+  // Drawing and touch properties. A face honours what its toolkit can (clipping and tint); the others
+  // are kept for the code that sets and reads them.
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool on) { update(clipsToBounds_, on); }
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool on) { opaque_ = on; }
+  bool clearsContextBeforeDrawing() const { return clearsContextBeforeDrawing_; }
+  void setClearsContextBeforeDrawing(bool on) { clearsContextBeforeDrawing_ = on; }
+  ContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ContentMode mode) { contentMode_ = mode; }
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool on) { update(userInteractionEnabled_, on); }
+  bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+  void setMultipleTouchEnabled(bool on) { multipleTouchEnabled_ = on; }
+  // None: the superview's tint.
+  const std::optional<Color>& tintColor() const { return tintColor_; }
+  void setTintColor(std::optional<Color> color) { update(tintColor_, color); }
+
   // Subviews back to front.
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -65,6 +87,12 @@ class View : public std::enable_shared_from_this<View> {
   explicit View(Rect frame);
   void notifyChanged();
   void notifySubviewsChanged();
+  // Sets a drawn property and tells the face.
+  template <typename T, typename V>
+  void update(T& field, V&& value) {
+    field = std::forward<V>(value);
+    notifyChanged();
+  }
 
  private:
   void resizeSubviews(Size oldSize);
@@ -75,6 +103,13 @@ class View : public std::enable_shared_from_this<View> {
   Color backgroundColor_ = Color::clear();
   unsigned autoresizingMask_ = kAutoresizingNone;
   bool autoresizesSubviews_ = true;
+  bool clipsToBounds_ = false;
+  bool opaque_ = true;
+  bool clearsContextBeforeDrawing_ = true;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  bool userInteractionEnabled_ = true;
+  bool multipleTouchEnabled_ = false;
+  std::optional<Color> tintColor_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<View> superview_;
   std::shared_ptr<void> faceState_;

@@ -1,0 +1,85 @@
+// Toolbars and their items, and the spinner: the state that screens set and faces draw from.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/toolbar.h"
+
+namespace platform {
+namespace {
+
+// Counts what a face would be told about one view.
+class CountingFace final : public ViewFace {
+ public:
+  explicit CountingFace(const View* watched) : watched_(watched) { ViewFace::install(this); }
+  ~CountingFace() override { ViewFace::install(nullptr); }
+  void viewDidChange(View& view) override { changes += (&view == watched_); }
+  void viewSubviewsDidChange(View&) override {}
+  int changes = 0;
+
+ private:
+  const View* watched_;
+};
+
+TEST(ToolbarTest, AChangedItemRedrawsOnlyTheToolbarThatShowsIt) {
+  auto first = Toolbar::create({0, 0, 320, 44});
+  auto second = Toolbar::create({0, 0, 320, 44});
+  auto done = BarButtonItem::createSystem(BarButtonSystemItem::Done);
+  first->setItems({done});
+  second->setItems({done});  // the item moves
+  EXPECT_TRUE(first->items().empty());
+  ASSERT_EQ(second->items().size(), 1u);
+
+  CountingFace face(first.get());
+  done->setEnabled(false);
+  EXPECT_EQ(face.changes, 0);
+
+  CountingFace secondFace(second.get());
+  done->setTitle("Close");
+  EXPECT_EQ(secondFace.changes, 1);
+
+  second->setItems({});
+  done->setEnabled(true);
+  EXPECT_EQ(secondFace.changes, 2);  // the setItems only
+}
+
+TEST(ToolbarTest, TapRunsTheActionOfAnEnabledItemAndSurvivesAThrowingOne) {
+  int taps = 0;
+  auto item = BarButtonItem::createTitled("Close", BarButtonItemStyle::Bordered, [&] { ++taps; });
+  item->tap();
+  item->setEnabled(false);
+  item->tap();
+  EXPECT_EQ(taps, 1);
+
+  auto throwing = BarButtonItem::createSystem(BarButtonSystemItem::Done, [] { throw std::runtime_error("x"); });
+  EXPECT_NO_THROW(throwing->tap());
+
+  // An action that drops the last reference to its own item.
+  std::shared_ptr<BarButtonItem> self = BarButtonItem::createSystem(BarButtonSystemItem::Done);
+  self->setAction([&] { self.reset(); });
+  auto* raw = self.get();
+  raw->tap();
+  EXPECT_EQ(self, nullptr);
+}
+
+TEST(ActivityIndicatorTest, ShowsOnlyWhileAnimatingWhenItHidesWhenStopped) {
+  auto spinner = ActivityIndicatorView::create(ActivityIndicatorStyle::White);
+  EXPECT_TRUE(spinner->isHidden());
+  EXPECT_EQ(spinner->frame().width, 20);
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+
+  spinner->setHidesWhenStopped(false);
+  spinner->setHidden(false);
+  spinner->stopAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  EXPECT_FALSE(spinner->isAnimating());
+}
+
+}  // namespace
+}  // namespace platform
