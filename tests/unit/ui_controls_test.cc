@@ -1,10 +1,11 @@
-// Toolbars and their items, and the spinner: the state that screens set and faces draw from.
+// Toolbars and their items, the spinner and alerts: the state that screens set and faces draw from.
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/toolbar.h"
 
@@ -79,6 +80,23 @@ TEST(ActivityIndicatorTest, ShowsOnlyWhileAnimatingWhenItHidesWhenStopped) {
   spinner->stopAnimating();
   EXPECT_FALSE(spinner->isHidden());
   EXPECT_FALSE(spinner->isAnimating());
+}
+
+TEST(AlertViewTest, StaysOnScreenUntilAButtonEndsItAndTellsWhichOne) {
+  std::vector<int> clicked;
+  {
+    auto alert = AlertView::create("HybridApp", "Hello", "Close");
+    alert->setDismissHandler([&](int index) { clicked.push_back(index); });
+    alert->show();
+    alert->show();  // once on screen
+  }
+  auto visible = AlertView::visibleAlerts();
+  ASSERT_EQ(visible.size(), 1u);
+  EXPECT_EQ(visible[0]->buttonTitles(), std::vector<std::string>{"Close"});
+  visible[0]->dismissWithClickedButtonIndex(0);
+  visible[0]->dismissWithClickedButtonIndex(0);
+  EXPECT_TRUE(AlertView::visibleAlerts().empty());
+  EXPECT_EQ(clicked, std::vector<int>{0});
 }
 
 }  // namespace
