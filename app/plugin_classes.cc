@@ -1,12 +1,17 @@
 #include "app/plugin_classes.h"
 
+#include "Plugins/Analytics/analytics_event_plugin.h"
+#include "Plugins/Analytics/analytics_page_plugin.h"
 #include "platform/shell/device_plugin.h"
 #include "platform/shell/plugin_registry.h"
 
 namespace app {
 
 void registerPluginClasses() {
-  shell::PluginRegistry::shared().registerClass<shell::DevicePlugin>(shell::DevicePlugin::kClassName);
+  shell::PluginRegistry& registry = shell::PluginRegistry::shared();
+  registry.registerClass<shell::DevicePlugin>(shell::DevicePlugin::kClassName);
+  registry.registerClass<plugins::AnalyticsEventPlugin>(plugins::AnalyticsEventPlugin::kClassName);
+  registry.registerClass<plugins::AnalyticsPagePlugin>(plugins::AnalyticsPagePlugin::kClassName);
 }
 
 }  // namespace app
