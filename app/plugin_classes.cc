@@ -2,6 +2,8 @@
 
 #include "Plugins/Analytics/analytics_event_plugin.h"
 #include "Plugins/Analytics/analytics_page_plugin.h"
+#include "Plugins/Push/push_hooks.h"
+#include "Plugins/Push/push_plugin.h"
 #include "platform/shell/device_plugin.h"
 #include "platform/shell/plugin_registry.h"
 
@@ -12,6 +14,8 @@ void registerPluginClasses() {
   registry.registerClass<shell::DevicePlugin>(shell::DevicePlugin::kClassName);
   registry.registerClass<plugins::AnalyticsEventPlugin>(plugins::AnalyticsEventPlugin::kClassName);
   registry.registerClass<plugins::AnalyticsPagePlugin>(plugins::AnalyticsPagePlugin::kClassName);
+  registry.registerClass<plugins::PushPlugin>(plugins::PushPlugin::kClassName);
+  plugins::PushHooks::load();
 }
 
 }  // namespace app
