@@ -123,7 +123,8 @@ void InAppBrowser::open(const BridgeCommand& command) {
   const auto delegate = commandDelegate();
   if (!url.is_string()) {
     if (delegate) {
-      BridgeResult result = BridgeResult::resultWithStatusMessageAsString(CommandStatus::Error, kMessageIncorrectArguments);
+      BridgeResult result =
+          BridgeResult::resultWithStatusMessageAsString(CommandStatus::Error, kMessageIncorrectArguments);
       result.setKeepCallback(true);
       delegate->sendPluginResult(result, command.callbackId());
     }

@@ -32,7 +32,8 @@ unsigned InAppBrowserNavigationController::supportedInterfaceOrientations() {
   return supportedInterfaceOrientationsAnswer(orientationDelegate());
 }
 
-bool InAppBrowserNavigationController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
+bool InAppBrowserNavigationController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) {
   return shouldAutorotateToInterfaceOrientationAnswer(orientationDelegate(), orientation);
 }
 

@@ -30,15 +30,17 @@ void InAppBrowserViewController::createViews() {
   const platform::Rect bounds = view()->bounds();
   const double x0 = bounds.x;
   const double y0 = bounds.y;
-  const double W = bounds.width;
-  const double H = bounds.height;
-  // The bars' y values are computed in single precision, as the toolkit's geometry once was.
-  const double toolbarY = static_cast<float>(H) - static_cast<float>(kToolbarHeight);
-  const double labelY = top ? static_cast<float>(H) - static_cast<float>(kLocationBarHeight)
-                            : static_cast<float>(H) - static_cast<float>(kToolbarAndLocationBarHeight);
+  const double width = bounds.width;
+  const double height = bounds.height;
+  // The bars' y values are computed in single precision, which places them on the same points as ever
+  // on a screen of fractional size.
+  const double toolbarY = static_cast<float>(height) - static_cast<float>(kToolbarHeight);
+  const double labelY = top ? static_cast<float>(height) - static_cast<float>(kLocationBarHeight)
+                            : static_cast<float>(height) - static_cast<float>(kToolbarAndLocationBarHeight);
 
-  const double webViewHeight = browserOptions_.location() ? H - kToolbarAndLocationBarHeight : H - kToolbarHeight;
-  webView_ = platform::WebView::create({x0, y0, W, webViewHeight});
+  const double webViewHeight =
+      browserOptions_.location() ? height - kToolbarAndLocationBarHeight : height - kToolbarHeight;
+  webView_ = platform::WebView::create({x0, y0, width, webViewHeight});
   webView_->setAutoresizingMask(platform::kFlexibleWidth | platform::kFlexibleHeight);
   view()->addSubview(webView_);
   view()->sendSubviewToBack(webView_);
@@ -80,7 +82,7 @@ void InAppBrowserViewController::createViews() {
   fixedSpace->setWidth(kFixedSpaceWidth);
 
   // The toolbar's x is 0 whatever the bounds' origin.
-  toolbar_ = platform::Toolbar::create({0, top ? 0.0 : toolbarY, W, kToolbarHeight});
+  toolbar_ = platform::Toolbar::create({0, top ? 0.0 : toolbarY, width, kToolbarHeight});
   toolbar_->setAlpha(1.0);
   toolbar_->setAutoresizesSubviews(true);
   toolbar_->setAutoresizingMask(top ? platform::kFlexibleWidth
@@ -95,7 +97,8 @@ void InAppBrowserViewController::createViews() {
   toolbar_->setTranslucent(false);
   toolbar_->setBarTintColor(kThemeRed);
 
-  addressLabel_ = platform::Label::create({kLocationBarLeftInset, labelY, W - kLocationBarLeftInset, kLocationBarHeight});
+  addressLabel_ =
+      platform::Label::create({kLocationBarLeftInset, labelY, width - kLocationBarLeftInset, kLocationBarHeight});
   addressLabel_->setAdjustsFontSizeToFitWidth(false);
   addressLabel_->setAlpha(1.0);
   addressLabel_->setAutoresizesSubviews(true);

@@ -70,7 +70,8 @@ TEST_F(InjectionTest, EachActionWrapsItsSourceAsGiven) {
        {"(function(d) { var c = d.createElement('style'); c.innerHTML = \"body { color: red }\"; "
         "d.body.appendChild(c); })(document)"}},
       {"injectStyleCode", "p:after { content: \"</style>é\" }", "InAppBrowser10",
-       {"(function(d) { var c = d.createElement('style'); c.innerHTML = \"p:after { content: \\\"<\\/style>\\u00e9\\\" }\"; "
+       {"(function(d) { var c = d.createElement('style'); "
+        "c.innerHTML = \"p:after { content: \\\"<\\/style>\\u00e9\\\" }\"; "
         "c.onload = function() { _iabIframeBridge.src='iab-bridge://InAppBrowser10'; }; "
         "d.body.appendChild(c); })(document)"}},
       {"injectStyleFile", "s.css", "INVALID",
@@ -100,8 +101,10 @@ TEST_F(InjectionTest, EachActionWrapsItsSourceAsGiven) {
 TEST_F(InjectionTest, APageGetsOneReportFrameBeforeItsFirstInjection) {
   run("injectScriptCode", {"1"}, "INVALID");
   run("injectStyleCode", {"p{}"}, "INVALID");
-  EXPECT_EQ(evaluated(), (std::vector<std::string>{kIframe, "1", "(function(d) { var c = d.createElement('style'); "
-                                                                 "c.innerHTML = \"p{}\"; d.body.appendChild(c); })(document)"}));
+  EXPECT_EQ(evaluated(), (std::vector<std::string>{
+                             kIframe, "1",
+                             "(function(d) { var c = d.createElement('style'); c.innerHTML = \"p{}\"; "
+                             "d.body.appendChild(c); })(document)"}));
   EXPECT_TRUE(service->injectedIframeBridge());
   browserEngine()->playStart();
   EXPECT_FALSE(service->injectedIframeBridge());

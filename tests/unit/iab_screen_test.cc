@@ -200,7 +200,8 @@ TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
   EXPECT_TRUE(screen->forwardButton()->isEnabled());
 
   EXPECT_EQ(delegate->events,
-            (std::vector<std::string>{"request https://a.example.com/", "start", "request https://ads.example.net/frame",
+            (std::vector<std::string>{"request https://a.example.com/", "start",
+                                      "request https://ads.example.net/frame",
                                       "request https://a.example.com/home", "finish",
                                       "request https://gone.example.com/", "start", "fail -1003", "start"}));
 
