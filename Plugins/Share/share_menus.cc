@@ -21,14 +21,30 @@ constexpr const char* kCopiedToast = "已复制";
 
 // Argument positions of "showShare".
 enum LinkShareArgument : std::size_t {
-  kLinkTitle, kLinkText, kLinkImage, kLinkReportURL, kLinkReportBody, kLinkBase,
-  kCodeQQFriends, kCodeQZone, kCodeWeChatFriends, kCodeWeChatMoments, kCodeSinaWeibo,
-  kLinkBrowserSwitch, kLinkCopySwitch, kLinkShareArgumentCount,
+  kLinkTitle,
+  kLinkText,
+  kLinkImage,
+  kLinkReportURL,
+  kLinkReportBody,
+  kLinkBase,
+  kCodeQQFriends,
+  kCodeQZone,
+  kCodeWeChatFriends,
+  kCodeWeChatMoments,
+  kCodeSinaWeibo,
+  kLinkBrowserSwitch,
+  kLinkCopySwitch,
+  kLinkShareArgumentCount,
 };
 
 // Argument positions of "showShareImg".
 enum ImageShareArgument : std::size_t {
-  kImageTitle, kImageAddress, kImageReportURL, kImageReportBody, kImageBrowserSwitch, kImageCopySwitch,
+  kImageTitle,
+  kImageAddress,
+  kImageReportURL,
+  kImageReportBody,
+  kImageBrowserSwitch,
+  kImageCopySwitch,
   kImageShareArgumentCount,
 };
 
@@ -46,7 +62,8 @@ std::shared_ptr<share::ShareMenuItem> copyLinkEntryFor(const std::string& switch
   });
 }
 
-void showMenu(const Shareplugin& plugin, share::ShareParams params, const std::shared_ptr<share::ShareMenuItem>& browserEntry,
+void showMenu(const Shareplugin& plugin, share::ShareParams params,
+              const std::shared_ptr<share::ShareMenuItem>& browserEntry,
               const std::shared_ptr<share::ShareMenuItem>& copyLinkEntry, share::ShareStateChangedHandler handler) {
   // The list is taken once: a list that arrives meanwhile is the next menu's.
   const std::shared_ptr<const nlohmann::json> list = plugin.shareTargets();
@@ -58,14 +75,13 @@ void showMenu(const Shareplugin& plugin, share::ShareParams params, const std::s
 }  // namespace
 
 void Shareplugin::showShare(const shell::BridgeCommand& command) {
-  const std::vector<std::string> a = readTextArguments(
-      command, "showShare", kLinkShareArgumentCount,
-      {kCodeQQFriends, kCodeQZone, kCodeWeChatFriends, kCodeWeChatMoments, kCodeSinaWeibo});
+  const std::vector<std::string> a =
+      readTextArguments(command, "showShare", kLinkShareArgumentCount,
+                        {kCodeQQFriends, kCodeQZone, kCodeWeChatFriends, kCodeWeChatMoments, kCodeSinaWeibo});
   const ShareTypeCodes codes{a[kCodeQQFriends], a[kCodeQZone], a[kCodeWeChatFriends], a[kCodeWeChatMoments],
                              a[kCodeSinaWeibo]};
   const ShareLinks links = makeShareLinks(a[kLinkBase], codes);
-  share::ShareParams params =
-      makeLinkShareParams({a[kLinkTitle], a[kLinkText], a[kLinkImage], a[kLinkBase]}, links);
+  share::ShareParams params = makeLinkShareParams({a[kLinkTitle], a[kLinkText], a[kLinkImage], a[kLinkBase]}, links);
   showMenu(*this, std::move(params), browserEntryFor(a[kLinkBrowserSwitch], links.browser),
            copyLinkEntryFor(a[kLinkCopySwitch], links.copied, self()),
            makeShareStateHandler({codes, a[kLinkReportURL], a[kLinkReportBody]}, self()));

@@ -19,9 +19,9 @@ bool isWhitespaceSetCharacter(gunichar c) { return c == '\t' || g_unichar_type(c
 
 void reportSuccess(const ShareOutcome& outcome, Shareplugin& plugin, int platform) {
   if (trimmedOfWhitespaceSet(outcome.reportURL).empty()) return;
-  const std::string body =
-      outcome.codes ? replacingAll(outcome.reportBody, kShareTypePlaceholder, shareTypeCodeFor(*outcome.codes, platform))
-                    : outcome.reportBody;
+  const std::string body = outcome.codes ? replacingAll(outcome.reportBody, kShareTypePlaceholder,
+                                                        shareTypeCodeFor(*outcome.codes, platform))
+                                         : outcome.reportBody;
   // The untrimmed URL: the page's text is what the request goes to.
   plugin.sendReport(outcome.reportURL, body);
 }

@@ -16,7 +16,8 @@ constexpr const char* kTokenKey = "token";
 constexpr const char* kLogNotAURL =
     "share: report not sent: the report URL (%ld bytes) is not a URL; the page must give an http or https URL";
 constexpr const char* kLogNotHTTP =
-    "share: report not sent: the report URL's scheme \"%@\" is not http or https; the page must give an http or https URL";
+    "share: report not sent: the report URL's scheme \"%@\" is not http or https; the page must give an http or https "
+    "URL";
 
 bool isHTTP(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 

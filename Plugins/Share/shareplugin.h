@@ -55,14 +55,15 @@ class Shareplugin : public shell::BridgePlugin {
   // that does not parse, or whose scheme is not http or https, sends nothing and logs why.
   void sendReport(const std::string& reportURL, const std::string& body);
   // The report's completion; runs on the URL session's callback thread.
-  void handleReportReply(const std::optional<std::string>& data, const std::optional<platform::HTTPURLResponse>& response,
+  void handleReportReply(const std::optional<std::string>& data,
+                         const std::optional<platform::HTTPURLResponse>& response,
                          const std::optional<platform::Error>& error) const;
 
  private:
   std::shared_ptr<Shareplugin> self();
   using ReplyHandler = std::function<void(Shareplugin& plugin, const std::optional<std::string>& data,
-                                           const std::optional<platform::HTTPURLResponse>& response,
-                                           const std::optional<platform::Error>& error)>;
+                                          const std::optional<platform::HTTPURLResponse>& response,
+                                          const std::optional<platform::Error>& error)>;
   // Starts `request`; the completion holds this service until it has run, and lets it go on the main
   // thread, where the service belongs.
   void send(const platform::URLRequest& request, ReplyHandler handler);

@@ -49,8 +49,9 @@ ShareMenu::ShareMenu(std::shared_ptr<platform::View> anchorView, std::vector<Sha
       handler_(std::move(handler)),
       directSharePlatforms_{WeChatFamily, QQFamily} {}
 
-std::shared_ptr<ShareMenu> ShareMenu::show(std::shared_ptr<platform::View> anchorView, std::vector<ShareMenuEntry> items,
-                                           ShareParams params, ShareStateChangedHandler handler) {
+std::shared_ptr<ShareMenu> ShareMenu::show(std::shared_ptr<platform::View> anchorView,
+                                           std::vector<ShareMenuEntry> items, ShareParams params,
+                                           ShareStateChangedHandler handler) {
   std::erase_if(items, [](const ShareMenuEntry& entry) { return !isUsableEntry(entry); });
   std::shared_ptr<ShareMenu> menu(
       new ShareMenu(std::move(anchorView), std::move(items), std::move(params), std::move(handler)));

@@ -269,7 +269,10 @@ TEST_F(SharePluginMenu, TheBrowserEntryHandsItsLinkOnAndClosesTheMenu) {
   platform::LogCapture log;
   tap("浏览器");
   EXPECT_TRUE(share::ShareMenu::visibleMenus().empty());
-  EXPECT_FALSE(log.lines().empty());
+  // Until the in-app browser service is built in, the entry says so in the log.
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "share: the browser entry cannot open its link yet: the in-app browser service is not "
+                             "built in"});
 }
 
 TEST_F(SharePluginMenu, BadArgumentsReadAsEmptyTextsAndTheMenuStillShows) {

@@ -85,9 +85,9 @@ GtkWidget* textValue(const std::optional<std::string>& text) {
 // A local image is shown; a web address only named.
 GtkWidget* imageValue(const std::optional<std::string>& address) {
   std::error_code error;
-  if (address && std::filesystem::path(*address).is_absolute() &&
-      std::filesystem::is_regular_file(*address, error)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_scale(address->c_str(), kImageSize, kImageSize, TRUE, nullptr)) {
+  if (address && std::filesystem::path(*address).is_absolute() && std::filesystem::is_regular_file(*address, error)) {
+    if (GdkPixbuf* pixbuf =
+            gdk_pixbuf_new_from_file_at_scale(address->c_str(), kImageSize, kImageSize, TRUE, nullptr)) {
       GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
       g_object_unref(pixbuf);
       return image;
@@ -104,8 +104,9 @@ void onButton(GtkButton*, gpointer data) {
 
 void addButton(GtkBox* box, ShareWindow* owner, const char* label, share::ShareResponseState outcome) {
   GtkWidget* button = gtk_button_new_with_label(label);
-  g_signal_connect_data(button, "clicked", G_CALLBACK(onButton), new ButtonAction{owner, outcome},
-                        [](gpointer data, GClosure*) { delete static_cast<ButtonAction*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      button, "clicked", G_CALLBACK(onButton), new ButtonAction{owner, outcome},
+      [](gpointer data, GClosure*) { delete static_cast<ButtonAction*>(data); }, GConnectFlags(0));
   gtk_box_pack_start(box, button, TRUE, TRUE, 0);
 }
 
@@ -133,12 +134,12 @@ void showWindow(shareclient::ReceivedShare received) {
   gtk_container_add(GTK_CONTAINER(owner->window), grid);
 
   // Closing the window without a button is a cancel; the owner goes with the window.
-  g_signal_connect_data(owner->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                          static_cast<ShareWindow*>(data)->finish(share::Cancel);
-                          if (--openWindows == 0) gtk_main_quit();
-                        }),
-                        owner, [](gpointer data, GClosure*) { delete static_cast<ShareWindow*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      owner->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        static_cast<ShareWindow*>(data)->finish(share::Cancel);
+        if (--openWindows == 0) gtk_main_quit();
+      }),
+      owner, [](gpointer data, GClosure*) { delete static_cast<ShareWindow*>(data); }, GConnectFlags(0));
   ++openWindows;
   gtk_widget_show_all(owner->window);
 }
