@@ -2,13 +2,17 @@
 
 #include <chrono>
 
-#include "Plugins/Share/log_summary.h"
+#include "Plugins/InAppBrowser/log_summary.h"
 #include "Plugins/Share/shareplugin.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/value_text.h"
 
 namespace shareplugin {
 namespace {
+
+// Values from the page or a server reach the log cut to a bounded summary.
+using inappbrowser::logSummary;
 
 constexpr const char* kMethodPost = "POST";
 constexpr const char* kLogData = "data: %@";
@@ -51,7 +55,7 @@ void Shareplugin::handleReportReply(const std::optional<std::string>& data,
   const nlohmann::json reply = nlohmann::json::parse(data.value_or(""), nullptr, /*allow_exceptions=*/false);
   nlohmann::json token;
   if (reply.is_object() && reply.contains(kTokenKey)) token = reply.at(kTokenKey);
-  platform::log(kLogData, {logSummary(token)});
+  platform::log(kLogData, {logSummary(platform::textOf(token))});
 }
 
 }  // namespace shareplugin

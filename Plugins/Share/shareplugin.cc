@@ -2,13 +2,17 @@
 
 #include <chrono>
 
-#include "Plugins/Share/log_summary.h"
+#include "Plugins/InAppBrowser/log_summary.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
 
 namespace shareplugin {
 namespace {
+
+// Values from the page or a server reach the log cut to a bounded summary.
+using inappbrowser::logSummary;
 
 constexpr const char* kMethodPost = "POST";
 constexpr const char* kLogStatus = "%ld";
@@ -80,7 +84,7 @@ void Shareplugin::handleListReply(const std::optional<std::string>& data,
   }
   _dic.store(list);
   if (!list) platform::log(kLogReadingFailed, {logSummary(readingError)});
-  platform::log(kLogData, {list ? logSummary(*list) : logSummary(nlohmann::json())});
+  platform::log(kLogData, {logSummary(platform::textOf(list ? *list : nlohmann::json()))});
   if (list && !list->is_array()) platform::log(kLogNotAnArray);
 }
 

@@ -1,17 +1,16 @@
 #include "Plugins/Share/system_browser.h"
 
-#include "platform/foundation/log.h"
+#include <memory>
+
+#include "Plugins/InAppBrowser/in_app_browser.h"
 
 namespace shareplugin {
-namespace {
 
-constexpr const char* kLogNotConnected =
-    "share: the browser entry cannot open its link yet: the in-app browser service is not built in";
-
-}  // namespace
-
-// FIXME: make a plain inappbrowser::InAppBrowser here and call openForShare(link, kSystemTarget) once
-// the in-app browser service is part of the build; until then the tap only logs.
-void openInSystemBrowser(const std::string& /*link*/) { platform::log(kLogNotConnected); }
+void openInSystemBrowser(const std::string& link) {
+  // A browser of its own for this one call, without the shell: the system target needs none of the
+  // shell's set-up, and the page's browser (if one is open) is left alone.
+  auto browser = std::make_shared<inappbrowser::InAppBrowser>();
+  browser->openForShare(link, kSystemTarget);
+}
 
 }  // namespace shareplugin

@@ -6,6 +6,8 @@
 #include "Plugins/Share/share_entries.h"
 #include "Plugins/Share/share_links.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/shell/notifications.h"
 #include "share_plugin_test_support.h"
 
 namespace {
@@ -263,16 +265,29 @@ TEST_F(SharePluginMenu, TheCopyLinkEntryCopiesTheLinkWithoutItsKeyOrTheImageAsGi
   EXPECT_EQ(platform::Pasteboard::general().string(), "https://img.example/p.png?yv_share_type=3");
 }
 
-TEST_F(SharePluginMenu, TheBrowserEntryHandsItsLinkOnAndClosesTheMenu) {
+TEST_F(SharePluginMenu, TheBrowserEntryOpensItsLinkInTheSystemOrHandsItToThePage) {
   storeList({"browser"});
+  std::vector<std::string> handedToPage;
+  platform::Observation observation = platform::NotificationCenter::defaultCenter().observe(
+      shell::kOpenURLNotification, [&](const platform::Notification& notification) {
+        if (const auto* url = notification.objectAs<platform::URL>()) handedToPage.push_back(url->absoluteString());
+      });
+
+  // No browser on this desktop: the link goes to the page's open-URL handler.
   run("showShare", linkArguments());
-  platform::LogCapture log;
   tap("浏览器");
   EXPECT_TRUE(share::ShareMenu::visibleMenus().empty());
-  // Until the in-app browser service is built in, the entry says so in the log.
-  EXPECT_EQ(log.lines(), std::vector<std::string>{
-                             "share: the browser entry cannot open its link yet: the in-app browser service is not "
-                             "built in"});
+  EXPECT_EQ(handedToPage, std::vector<std::string>{kBase + "99999"});
+
+  // A browser for https: the link (the image's address for an image share) opens there.
+  desktop->installed.insert("https");
+  run("showShare", linkArguments());
+  tap("浏览器");
+  run("showShareImg", imageArguments());
+  tap("浏览器");
+  const std::vector<std::string> opened(desktop->opened.begin(), desktop->opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{kBase + "99999", "https://img.example/p.png?yv_share_type=3"}));
+  EXPECT_EQ(handedToPage.size(), 1u);
 }
 
 TEST_F(SharePluginMenu, BadArgumentsReadAsEmptyTextsAndTheMenuStillShows) {
