@@ -83,12 +83,12 @@ struct CookieStore::Impl {
     if (impl->notifyQueued.exchange(true)) return;
     dispatchAsyncMain([impl] {
       impl->notifyQueued = false;
-      ChangeObserver observer;
+      ChangeObserver current;
       {
         std::lock_guard lock(impl->observerMutex);
-        observer = impl->observer;
+        current = impl->observer;
       }
-      if (observer) observer();
+      if (current) current();
     });
   }
 };

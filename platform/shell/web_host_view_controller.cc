@@ -62,13 +62,13 @@ WebHostViewController::WebHostViewController() {
   // The observers run on the posting thread; the application posts these on the main thread.
   observations_.push_back(center.observe(platform::kApplicationWillTerminateNotification, [this](const auto&) {
     for (const auto& [name, plugin] : pluginSnapshot()) {
-      runHook(name, "onAppTerminate", [&] { plugin->onAppTerminate(); });
+      runHook(name, "onAppTerminate", [&service = plugin] { service->onAppTerminate(); });
     }
   }));
   observations_.push_back(
       center.observe(platform::kApplicationDidReceiveMemoryWarningNotification, [this](const auto&) {
         for (const auto& [name, plugin] : pluginSnapshot()) {
-          runHook(name, "onMemoryWarning", [&] { plugin->onMemoryWarning(); });
+          runHook(name, "onMemoryWarning", [&service = plugin] { service->onMemoryWarning(); });
         }
       }));
   observations_.push_back(center.observe(platform::kApplicationDidEnterBackgroundNotification,
@@ -249,7 +249,7 @@ bool WebHostViewController::webViewShouldStartLoadWithRequestNavigationType(plat
 
 void WebHostViewController::webViewDidStartLoad(platform::WebView& /*webView*/) {
   for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "onReset", [&] { plugin->onReset(); });
+    runHook(name, "onReset", [&service = plugin] { service->onReset(); });
   }
 }
 
@@ -275,7 +275,7 @@ void WebHostViewController::handleOpenURLNotification(const platform::Notificati
   const platform::URL* url = notification.objectAs<platform::URL>();
   if (!url || !url->isValid()) return;
   for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "handleOpenURL", [&] { plugin->handleOpenURL(*url); });
+    runHook(name, "handleOpenURL", [&service = plugin, url] { service->handleOpenURL(*url); });
   }
   if (pageDidLoad_) {
     deliverOpenURLToPage(*url);
