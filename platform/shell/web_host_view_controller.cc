@@ -4,6 +4,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/command_delegate_impl.h"
@@ -190,7 +191,7 @@ void WebHostViewController::loadStartPage() {
 std::shared_ptr<BridgePlugin> WebHostViewController::getCommandInstance(const std::string& serviceName) {
   auto mapped = config_.pluginsMap.find(lowercased(serviceName));
   if (mapped == config_.pluginsMap.end()) {
-    platform::log(kLogServiceNotMapped, {serviceName});
+    platform::log(kLogServiceNotMapped, {platform::textSummary(serviceName)});
     return nullptr;
   }
   const std::string& className = mapped->second;
