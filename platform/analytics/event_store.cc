@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/foundation/app_directories.h"
 #include "platform/foundation/log.h"
 
 namespace analytics {
@@ -65,6 +66,8 @@ EventStore::EventStore(const std::filesystem::path& file) {
     return;
   }
   db_ = db;
+  // Before the journal mode is set: SQLite gives its journal files the database file's mode.
+  platform::AppDirectories::makePrivate(file);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (!execute(kJournalMode) || !execute(kSynchronous) || !execute(kCreateTable)) {
     sqlite3_close(db_);
