@@ -15,6 +15,7 @@
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/signal_stack.h"
 #include "platform/foundation/url_cache.h"
 #include "platform/foundation/value_text.h"
 
@@ -151,6 +152,7 @@ struct URLSession::Impl {
 };
 
 void URLSession::Impl::run(std::promise<void>* ready) {
+  ensureAlternateSignalStack();
   g_main_context_push_thread_default(context);
   executor->adoptCurrentThread();
   session.reset(soup_session_new());
