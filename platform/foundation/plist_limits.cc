@@ -67,6 +67,7 @@ class BinaryList {
       std::uint64_t object;
       std::size_t nextRef;
       std::uint64_t refsLeft;
+      std::uint64_t keysLeft;  // a dictionary's references start with its keys
       std::size_t deepest;
       std::size_t values;
     };
@@ -74,10 +75,11 @@ class BinaryList {
     auto enter = [&](std::uint64_t object) -> std::optional<std::string> {
       std::size_t refs = 0;
       std::uint64_t count = 0;
-      if (!containerRefs(object, refs, count)) return std::string("a binary list with a damaged object");
+      bool dictionary = false;
+      if (!containerRefs(object, refs, count, dictionary)) return std::string("a binary list with a damaged object");
       if (walks.size() + 1 > maxDepth) return tooDeep(maxDepth);
       state[object] = Open;
-      walks.push_back({object, refs, count, 0, 1});
+      walks.push_back({object, refs, count, dictionary ? count / 2 : 0, 0, 1});
       return std::nullopt;
     };
     if (!isContainer(root_)) return std::nullopt;
@@ -103,6 +105,12 @@ class BinaryList {
       }
       walk.nextRef += refSize_;
       --walk.refsLeft;
+      // libplist takes any object as a key, but ends the process when a key that is not a text, or holds
+      // a NUL character, is read.
+      if (walk.keysLeft > 0) {
+        --walk.keysLeft;
+        if (!isKeyText(child)) return std::string("a binary list with a dictionary key that is not a text");
+      }
       if (!isContainer(child)) {
         if (++walk.values > maxValues) return tooMany(maxValues);
         continue;
@@ -164,6 +172,22 @@ class BinaryList {
     return true;
   }
 
+  // A text that libplist can take as a dictionary key: ASCII or UTF-16, without a NUL character (a
+  // key with one makes libplist abort when it is read).
+  bool isKeyText(std::uint64_t object) const {
+    std::size_t offset = 0;
+    std::size_t start = 0;
+    std::uint64_t length = 0;
+    if (!objectOffset(object, offset) || !objectLength(offset, start, length)) return false;
+    const unsigned kind = static_cast<unsigned char>(data_[offset]) >> 4;
+    const std::size_t unit = kind == 0x5 ? 1 : kind == 0x6 ? 2 : 0;
+    if (unit == 0 || length > (end_ - start) / unit) return false;
+    for (std::size_t at = start; at < start + length * unit; at += unit) {
+      if (data_[at] == '\0' && (unit == 1 || data_[at + 1] == '\0')) return false;
+    }
+    return true;
+  }
+
   bool isContainer(std::uint64_t object) const {
     std::size_t offset = 0;
     // An object whose offset is bad is taken as a container, so that containerRefs refuses it.
@@ -172,23 +196,28 @@ class BinaryList {
     return kind == 0xA || kind == 0xC || kind == 0xD;
   }
 
+  // The length an object's marker gives (its low four bits, or when they are all set an integer object
+  // that follows), and where the object's contents start.
+  bool objectLength(std::size_t offset, std::size_t& start, std::uint64_t& length) const {
+    length = static_cast<unsigned char>(data_[offset]) & 0x0F;
+    start = offset + 1;
+    if (length != 0x0F) return true;
+    // An integer object: a marker 0x1n, then 2^n bytes.
+    if (start >= end_) return false;
+    const unsigned char intMarker = static_cast<unsigned char>(data_[start]);
+    if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+    const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
+    if (!readNumber(start + 1, size, length)) return false;
+    start += 1 + size;
+    return true;
+  }
+
   // Where the references of a container start, and how many there are (a dictionary's keys and values).
-  bool containerRefs(std::uint64_t object, std::size_t& refs, std::uint64_t& count) const {
+  bool containerRefs(std::uint64_t object, std::size_t& refs, std::uint64_t& count, bool& dictionary) const {
     std::size_t offset = 0;
-    if (!objectOffset(object, offset)) return false;
-    const unsigned char marker = static_cast<unsigned char>(data_[offset]);
-    count = marker & 0x0F;
-    refs = offset + 1;
-    if (count == 0x0F) {
-      // The count follows as an integer object: a marker 0x1n, then 2^n bytes.
-      if (refs >= end_) return false;
-      const unsigned char intMarker = static_cast<unsigned char>(data_[refs]);
-      if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
-      const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
-      if (!readNumber(refs + 1, size, count)) return false;
-      refs += 1 + size;
-    }
-    if ((marker >> 4) == 0xD) {
+    if (!objectOffset(object, offset) || !objectLength(offset, refs, count)) return false;
+    dictionary = (static_cast<unsigned char>(data_[offset]) >> 4) == 0xD;
+    if (dictionary) {
       if (count > UINT64_MAX / 2) return false;
       count *= 2;
     }

@@ -55,6 +55,24 @@ std::string binaryList(const std::vector<std::vector<std::uint32_t>>& arrays) {
   return out;
 }
 
+// A dictionary of one entry whose key is `key` (a whole object: marker and bytes) and whose value is the
+// integer 6. References and offsets take one byte each.
+std::string binaryDictionary(const std::string& key) {
+  std::string out = "bplist00";
+  out += "\xD1\x01\x02";  // object 0 at 8: the dictionary
+  out += key;                // object 1 at 11
+  const std::size_t value = out.size();
+  out += "\x10\x06";  // object 2: the integer 6
+  const std::size_t table = out.size();
+  out += "\x08\x0B";
+  out += static_cast<char>(value);
+  out += std::string(6, '\0') + "\x01\x01";
+  appendBigEndian(out, 3, 8);
+  appendBigEndian(out, 0, 8);
+  appendBigEndian(out, table, 8);
+  return out;
+}
+
 // A chain of `depth` arrays, each holding the next.
 std::string binaryChain(std::size_t depth) {
   std::vector<std::vector<std::uint32_t>> arrays(depth);
@@ -64,6 +82,8 @@ std::string binaryChain(std::size_t depth) {
 
 TEST(PropertyListLimits, ListsWithinTheLimitsAreReadAsBefore) {
   EXPECT_EQ(jsonFromPropertyList(binaryList({{1, 2, 1}, {}, {1}})), json::parse("[[],[[]],[]]"));
+  EXPECT_EQ(jsonFromPropertyList(binaryDictionary("\x51k")), json::parse(R"({"k":6})"));
+  EXPECT_EQ(jsonFromPropertyList(binaryDictionary(std::string("\x61\x00\xe9", 3))), json::parse(R"({"\u00e9":6})"));
   EXPECT_EQ(jsonFromPropertyList(xmlList(512)), testsupport::deepArray(512));
   EXPECT_EQ(jsonFromPropertyList(binaryChain(512)), testsupport::deepArray(512));
   // Elements that do not nest: an empty array written short, comments, character data.
@@ -87,6 +107,13 @@ TEST(PropertyListLimits, RefusesWhatLibplistCouldNotSurvive) {
       {"binary that contains itself", binaryList({{1}, {0}}), "a binary list that contains itself"},
       {"binary with a reference out of range", binaryList({{7}}), "a binary list with a reference out of range"},
       {"binary cut short", binaryChain(3).substr(0, 30), "a binary list whose trailer or offset table is damaged"},
+      // libplist reads such a list and then aborts when the key is asked for.
+      {"binary with a number for a key", binaryDictionary("\x10\x05"),
+       "a binary list with a dictionary key that is not a text"},
+      {"binary with a NUL in an ASCII key", binaryDictionary(std::string("\x52k\0", 3)),
+       "a binary list with a dictionary key that is not a text"},
+      {"binary with a NUL in a UTF-16 key", binaryDictionary(std::string("\x62\0k\0\0", 5)),
+       "a binary list with a dictionary key that is not a text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
