@@ -1,5 +1,7 @@
 #include "app/plugin_classes.h"
 
+#include "Plugins/InAppBrowser/in_app_browser.h"
+#include "Plugins/Share/shareplugin.h"
 #include "platform/shell/device_plugin.h"
 #include "platform/shell/plugin_registry.h"
 
@@ -7,6 +9,8 @@ namespace app {
 
 void registerPluginClasses() {
   shell::PluginRegistry::shared().registerClass<shell::DevicePlugin>(shell::DevicePlugin::kClassName);
+  shell::PluginRegistry::shared().registerClass<inappbrowser::InAppBrowser>(inappbrowser::InAppBrowser::kClassName);
+  shell::PluginRegistry::shared().registerClass<shareplugin::Shareplugin>(shareplugin::Shareplugin::kClassName);
 }
 
 }  // namespace app
