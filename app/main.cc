@@ -1,6 +1,8 @@
 // The process entry: reads the command line, installs the GTK face, creates the application delegate
 // and runs the application until it is closed.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -51,6 +53,9 @@ void screenshotAfterFirstPage(std::shared_ptr<app::AppDelegate> delegate, std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Everything the application and its web engine's processes write (cookies, caches, the analytics
+  // store) is the user's alone.
+  ::umask(077);
   platform::adoptMainThread();
   const app::CommandLineResult parsed =
       app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -66,6 +71,11 @@ int main(int argc, char** argv) {
 
   platform::Bundle::setMainBundlePath(options.bundle.value_or(HYBRIDAPP_DEFAULT_BUNDLE));
   if (options.dataDir) platform::AppDirectories::setRoot(*options.dataDir);
+  // The data directory holds cookies and tokens: the application runs only on one that is the user's.
+  if (std::optional<std::string> refused = platform::AppDirectories::prepare()) {
+    std::fprintf(stderr, "hybridapp: %s\n", refused->c_str());
+    return 1;
+  }
   platform::Settings::shared().load();
   if (options.server) platform::Settings::shared().setOverride(platform::kSettingAppServerURL, *options.server);
 

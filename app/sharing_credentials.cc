@@ -1,6 +1,7 @@
 #include "app/sharing_credentials.h"
 
 #include "app/app_delegate.h"
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* kWeChatLogFormat = "wechat: %@";
 constexpr const char* kWeChatKeyLogFormat = "wechatkey: %@";
 constexpr const char* kAuthTypeBoth = "both";
+constexpr const char* kReplyRefusedLogFormat = "credentials reply refused: %@";
 
 }  // namespace
 
@@ -63,7 +65,11 @@ void handleCredentialsReply(const AppDelegate& delegate, const SharingRegistrati
                             const std::optional<platform::Error>& /*error*/) {
   delegate.showResponseCode(response);
   if (!data) return;
-  const nlohmann::json reply = nlohmann::json::parse(*data, nullptr, /*allow_exceptions=*/false);
+  const platform::JSONReadResult read = platform::readJSON(*data);
+  // A reply that is not JSON is passed over in silence; one refused for its size or depth is worth a
+  // line, as it is no reply the server should give.
+  if (read.exceededLimit()) platform::log(kReplyRefusedLogFormat, {read.error});
+  const nlohmann::json& reply = read.value;
   if (!reply.is_object()) return;
 
   const SharingCredentials credentials = SharingCredentials::fromReply(reply, settings.weiboRedirectURL);

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libplist-dev libpugixml-dev nlohmann-json3-dev
   xvfb xauth x11-utils imagemagick
   xdg-utils
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "Plugins/InAppBrowser/log_summary.h"
 #include "Plugins/Share/shareplugin.h"
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/value_text.h"
@@ -52,7 +53,7 @@ void Shareplugin::handleReportReply(const std::optional<std::string>& data,
                                     const std::optional<platform::Error>& error) const {
   showResponseCode(response);
   if (error) return;
-  const nlohmann::json reply = nlohmann::json::parse(data.value_or(""), nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json reply = platform::readJSON(data.value_or("")).value;
   nlohmann::json token;
   if (reply.is_object() && reply.contains(kTokenKey)) token = reply.at(kTokenKey);
   platform::log(kLogData, {logSummary(platform::textOf(token))});

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Plugins/InAppBrowser/log_summary.h"
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
@@ -75,12 +76,10 @@ void Shareplugin::handleListReply(const std::optional<std::string>& data,
   std::string readingError;
   if (body.size() > kMaxListReplyLength) {
     readingError = kTooLongReply;
+  } else if (platform::JSONReadResult read = platform::readJSON(body)) {
+    list = std::make_shared<const nlohmann::json>(std::move(read.value));
   } else {
-    try {
-      list = std::make_shared<const nlohmann::json>(nlohmann::json::parse(body));
-    } catch (const nlohmann::json::exception& e) {
-      readingError = e.what();
-    }
+    readingError = read.error;
   }
   _dic.store(list);
   if (!list) platform::log(kLogReadingFailed, {logSummary(readingError)});

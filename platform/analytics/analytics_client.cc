@@ -12,6 +12,7 @@
 #include "platform/analytics/event_store.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/glib_ptr.h"
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
@@ -219,8 +220,9 @@ void AnalyticsClient::Impl::report() {
   std::vector<std::int64_t> ids;
   ids.reserve(rows.size());
   for (const StoredEvent& row : rows) {
-    nlohmann::json value = nlohmann::json::parse(row.valueJson, nullptr, false);
-    if (value.is_discarded()) value = nullptr;
+    // A damaged store must not hand the report a value too deep to copy or write out.
+    platform::JSONReadResult read = platform::readJSON(row.valueJson);
+    nlohmann::json value = read.ok() ? std::move(read.value) : nlohmann::json();
     events.push_back({{kEventId, row.id},
                       {kEventSession, row.session},
                       {kEventKind, row.kind},

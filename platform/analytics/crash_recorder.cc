@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/signal_stack.h"
 
 namespace analytics {
 namespace {
@@ -32,15 +34,19 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::atomic<int> recordFd{-1};
 // Set by the first handler that writes, so that terminate -> abort -> SIGABRT leaves one record.
 std::atomic_flag recorded = ATOMIC_FLAG_INIT;
-struct sigaction previousActions[NSIG];
+// For each signal: the action in place before the recorder was first installed, and the one its latest
+// installation replaced (a web engine's handler, when the recorder was installed again over it).
+struct sigaction originalActions[NSIG];
+struct sigaction replacedActions[NSIG];
+bool haveOriginal[NSIG] = {};
+// How many of the recorder's handlers are running for each signal: more than one means that a handler
+// it chained to has chained back to an earlier installation of the recorder.
+std::atomic<int> handlerDepth[NSIG];
 std::terminate_handler previousTerminate = nullptr;
-bool installed = false;
-
-// A stack of its own for the handlers, so that a stack overflow can still be recorded. Installed only
-// when the thread has none yet (the sanitizers bring their own).
-alignas(16) char alternateStack[64 * 1024];
+std::atomic<bool> installed{false};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers need a lock-free descriptor");
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers need a lock-free flag");
 
 // Appends the decimal digits of `value` to `buffer` at `length`; async-signal-safe.
 void appendNumber(char* buffer, std::size_t& length, std::size_t capacity, std::int64_t value) {
@@ -83,12 +89,37 @@ void writeRecord(const char* reason, int signalNumber) {
   errno = savedErrno;
 }
 
-void onFatalSignal(int signalNumber, siginfo_t*, void*) {
-  writeRecord(kSignalReason, signalNumber);
-  // The previous action ends the process: raised now, the signal is delivered to it as soon as this
-  // handler returns (a fault would also recur when the faulting instruction runs again).
-  sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+// Ends the process as the signal would have without any handler: the default action, raised now and
+// delivered as soon as the running handler returns (a fault would also recur when the faulting
+// instruction runs again).
+void endByDefault(int signalNumber) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signalNumber, &byDefault, nullptr);
   raise(signalNumber);
+}
+
+void runAction(const struct sigaction& action, int signalNumber, siginfo_t* info, void* context) {
+  if ((action.sa_flags & SA_SIGINFO) != 0) {
+    if (action.sa_sigaction != nullptr) action.sa_sigaction(signalNumber, info, context);
+  } else if (action.sa_handler == SIG_DFL) {
+    endByDefault(signalNumber);
+  } else if (action.sa_handler != SIG_IGN) {
+    action.sa_handler(signalNumber);
+  }
+}
+
+void onFatalSignal(int signalNumber, siginfo_t* info, void* context) {
+  writeRecord(kSignalReason, signalNumber);
+  // The chain goes on to the handler this installation replaced, which may handle the signal (a web
+  // engine uses faults on purpose) or pass it on. When that handler chains back to an earlier
+  // installation of the recorder, going on to the replaced handler again would loop; from there, and
+  // once the recorder is uninstalled, it goes on to what was in place before the recorder was ever
+  // installed.
+  const bool first = handlerDepth[signalNumber].fetch_add(1) == 0 && installed.load();
+  runAction(first ? replacedActions[signalNumber] : originalActions[signalNumber], signalNumber, info, context);
+  handlerDepth[signalNumber].fetch_sub(1);
 }
 
 [[noreturn]] void onTerminate() {
@@ -97,13 +128,28 @@ void onFatalSignal(int signalNumber, siginfo_t*, void*) {
   std::abort();
 }
 
-void installAlternateStack() {
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    stack_t stack{};
-    stack.ss_sp = alternateStack;
-    stack.ss_size = sizeof alternateStack;
-    sigaltstack(&stack, nullptr);
+bool isRecorderAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == onFatalSignal;
+}
+
+// Installs the recorder's handler for every recorded signal over whatever is in place, unless the
+// handler in place is the recorder's already.
+void installHandlers() {
+  for (int signalNumber : kSignals) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    if (isRecorderAction(current)) continue;
+    if (!haveOriginal[signalNumber]) {
+      originalActions[signalNumber] = current;
+      haveOriginal[signalNumber] = true;
+    }
+    replacedActions[signalNumber] = current;
+    struct sigaction action {};
+    action.sa_sigaction = onFatalSignal;
+    // On the thread's alternate stack, so that a stack overflow is recorded too.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
   }
 }
 
@@ -120,32 +166,39 @@ bool CrashRecorder::install(const std::filesystem::path& file) {
     platform::log(kOpenFailedLog, {file.string(), std::strerror(errno)});
     return false;
   }
+  fchmod(fd, 0600);
   recordFd.store(fd);
   recorded.clear();
-  installAlternateStack();
-  for (int signalNumber : kSignals) {
-    struct sigaction action {};
-    action.sa_sigaction = onFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, &previousActions[signalNumber]);
-  }
+  platform::ensureAlternateSignalStack();
+  installed.store(true);
+  installHandlers();
   previousTerminate = std::set_terminate(onTerminate);
-  installed = true;
+  return true;
+}
+
+bool CrashRecorder::reinstallHandlers() {
+  if (!installed.load()) return false;
+  installHandlers();
   return true;
 }
 
 void CrashRecorder::uninstall() {
-  if (!installed) return;
+  if (!installed.load()) return;
+  installed.store(false);
   std::set_terminate(previousTerminate);
   previousTerminate = nullptr;
-  for (int signalNumber : kSignals) sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+  // Only where the recorder's handler is still the one in place: a handler installed over it since (a
+  // web engine's) stays, and still reaches what was there before the recorder through it.
+  for (int signalNumber : kSignals) {
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    if (isRecorderAction(current)) sigaction(signalNumber, &replacedActions[signalNumber], nullptr);
+  }
   const int fd = recordFd.exchange(-1);
   if (fd >= 0) close(fd);
-  installed = false;
 }
 
-bool CrashRecorder::isInstalled() { return installed; }
+bool CrashRecorder::isInstalled() { return installed.load(); }
 
 std::vector<CrashRecord> CrashRecorder::readRecords(const std::filesystem::path& file) {
   std::vector<CrashRecord> records;

@@ -1,9 +1,16 @@
 #pragma once
 
 // Crash capture: while installed, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or
-// std::terminate appends one line to a record file that was opened at installation, then lets the
-// previous handler end the process as it would have. The handlers only call async-signal-safe
-// functions (clock_gettime, write, sigaction, raise); the text is built in a stack buffer.
+// std::terminate appends one line to a record file that was opened at installation, then passes the
+// signal on to the handler it replaced, which ends the process as it would have (or, for a web engine
+// that uses faults on purpose, handles it). The handlers run on the thread's alternate signal stack,
+// so a stack overflow is recorded too: every thread the application starts gives itself one
+// (platform::ensureAlternateSignalStack). They only call async-signal-safe functions (clock_gettime,
+// write, sigaction, raise); the text is built in a stack buffer.
+//
+// A web engine installs handlers of its own when its JavaScript engine starts in this process, which
+// is after the recorder was installed; the face calls reinstallHandlers() then, so that the recorder
+// sees every signal first and the engine's handlers still get theirs.
 //
 // A record line is "signal <number> <milliseconds since the epoch>" or "terminate <milliseconds>".
 
@@ -27,7 +34,12 @@ class CrashRecorder {
   // Opens `file` for appending and installs the handlers; an earlier installation is replaced.
   // False (and logged) when the file cannot be opened; nothing is installed then.
   static bool install(const std::filesystem::path& file);
-  // Restores the handlers that were in place before install() and closes the file.
+  // Installs the signal handlers again over any installed since (keeping the record file); each then
+  // passes its signal on to the handler it replaced. Does nothing for a signal whose handler is the
+  // recorder's already, so it may be called as often as is convenient. False when not installed.
+  static bool reinstallHandlers();
+  // Restores the handlers that the recorder replaced (where its own is still in place) and closes the
+  // file.
   static void uninstall();
   static bool isInstalled();
 

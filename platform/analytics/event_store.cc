@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/foundation/app_directories.h"
 #include "platform/foundation/log.h"
 
 namespace analytics {
@@ -47,6 +48,8 @@ EventStore::EventStore(const std::filesystem::path& file, std::size_t maxEvents)
     return;
   }
   db_ = db;
+  // Before the journal mode is set: SQLite gives its journal files the database file's mode.
+  platform::AppDirectories::makePrivate(file);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   if (!execute(kJournalMode) || !execute(kSynchronous) || !execute(kCreateTable)) {
     sqlite3_close(db_);

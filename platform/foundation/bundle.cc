@@ -1,12 +1,11 @@
 #include "platform/foundation/bundle.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
+#include "platform/foundation/file_contents.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/plist_json.h"
@@ -22,7 +21,9 @@ constexpr const char* kLocalizationSuffix = ".lproj";
 constexpr const char* kImageType = ".png";
 constexpr const char* kDoubleScaleSuffix = "@2x";
 constexpr const char* kBadInfoFormat = "Bundle: %@ is not a property list; using no information from it";
+constexpr const char* kRefusedInfoFormat = "Bundle: %@ is refused (%@); using no information from it";
 constexpr const char* kBadStringsFormat = "Bundle: %@ stops at %@; later entries are not used";
+constexpr const char* kFileNotReadFormat = "Bundle: %@ is not read: %@";
 
 std::mutex& mainMutex() {
   static std::mutex m;
@@ -41,12 +42,12 @@ std::filesystem::path defaultMainBundlePath() {
   return std::filesystem::current_path() / kDefaultBundleDirectory;
 }
 
+// A bundle file, or nothing when it is missing or too large (which is logged).
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string problem;
+  std::optional<std::string> text = readFileContents(path, kDefaultMaxFileBytes, &problem);
+  if (!problem.empty()) log(kFileNotReadFormat, {path.string(), problem});
+  return text;
 }
 
 }  // namespace
@@ -100,9 +101,12 @@ const nlohmann::json& Bundle::infoDictionary() const {
   const std::filesystem::path path = resourcePath_ / kInfoPlistName;
   const std::optional<std::string> data = readFile(path);
   if (!data) return *info_;
-  std::optional<nlohmann::json> parsed = jsonFromPropertyList(*data);
+  std::string problem;
+  std::optional<nlohmann::json> parsed = jsonFromPropertyList(*data, &problem);
   if (parsed && parsed->is_object()) {
     info_ = std::move(*parsed);
+  } else if (!problem.empty()) {
+    log(kRefusedInfoFormat, {path.string(), problem});
   } else {
     log(kBadInfoFormat, {path.string()});
   }

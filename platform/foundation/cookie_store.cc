@@ -65,6 +65,7 @@ struct CookieStore::Impl {
   void open() {
     const std::string file = (AppDirectories::dataDirectory() / kCookieStoreFileName).string();
     jar.reset(soup_cookie_jar_db_new(file.c_str(), FALSE));
+    AppDirectories::makePrivate(file);
     soup_cookie_jar_set_accept_policy(jar.get(), soupPolicy(policy));
     changedHandler = g_signal_connect(jar.get(), kChangedSignal, G_CALLBACK(&Impl::onChanged), this);
   }
@@ -83,12 +84,12 @@ struct CookieStore::Impl {
     if (impl->notifyQueued.exchange(true)) return;
     dispatchAsyncMain([impl] {
       impl->notifyQueued = false;
-      ChangeObserver observer;
+      ChangeObserver current;
       {
         std::lock_guard lock(impl->observerMutex);
-        observer = impl->observer;
+        current = impl->observer;
       }
-      if (observer) observer();
+      if (current) current();
     });
   }
 };

@@ -21,7 +21,9 @@ std::vector<LogCapture*>& captures() {
 
 }  // namespace
 
-LogArg::LogArg(const nlohmann::json& value) : text_(textOf(value)) {
+// A JSON value in a log line mostly comes from outside (a page, a server): the line shows a bounded
+// summary of it.
+LogArg::LogArg(const nlohmann::json& value) : text_(valueSummary(value)) {
   if (value.is_number_integer()) {
     isInteger_ = true;
     integer_ = value.is_number_unsigned() ? static_cast<std::int64_t>(value.get<std::uint64_t>())

@@ -21,6 +21,7 @@ namespace platform {
 // One argument of a log format, converted to its text form at the call.
 class LogArg {
  public:
+  // A JSON value gives its bounded summary (valueSummary): the first 200 characters and the length.
   LogArg(const nlohmann::json& value);  // NOLINT(google-explicit-constructor): formats take any value
   LogArg(const std::string& text);      // NOLINT
   LogArg(std::string_view text);        // NOLINT

@@ -8,6 +8,8 @@
 #include <plist/plist.h>
 
 #include "platform/foundation/glib_ptr.h"
+#include "platform/foundation/json_reader.h"
+#include "platform/foundation/plist_limits.h"
 
 namespace platform {
 namespace {
@@ -20,22 +22,32 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-nlohmann::json toJson(plist_t node);
+struct MallocFree {
+  void operator()(void* memory) const { std::free(memory); }  // NOLINT: memory from malloc
+};
+using MallocPtr = std::unique_ptr<void, MallocFree>;
 
-nlohmann::json dictionaryToJson(plist_t node) {
+nlohmann::json toJson(plist_t node, std::size_t depth);
+
+// The limits were checked on the text before libplist read it; the depth is carried here as well so
+// that the conversion, which recurses once a level, stops at the same limit whatever the library made.
+struct TooDeep {};
+
+nlohmann::json dictionaryToJson(plist_t node, std::size_t depth) {
   nlohmann::json object = nlohmann::json::object();
-  plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(node, &iter);
+  plist_dict_iter rawIter = nullptr;
+  plist_dict_new_iter(node, &rawIter);
+  // libplist allocates the iterator and the keys with malloc; both go however the loop ends.
+  const MallocPtr iter(rawIter);
   if (!iter) return object;
   while (true) {
-    char* key = nullptr;
+    char* rawKey = nullptr;
     plist_t value = nullptr;
-    plist_dict_next_item(node, iter, &key, &value);
+    plist_dict_next_item(node, iter.get(), &rawKey, &value);
+    const MallocPtr key(rawKey);
     if (!key) break;
-    object[key] = toJson(value);
-    std::free(key);  // NOLINT: libplist allocates keys with malloc
+    object[rawKey] = toJson(value, depth + 1);
   }
-  std::free(iter);  // NOLINT: as does it the iterator
   return object;
 }
 
@@ -49,14 +61,16 @@ std::string dateText(plist_t node) {
   return text ? text.get() : "";
 }
 
-nlohmann::json toJson(plist_t node) {
-  switch (plist_get_node_type(node)) {
+nlohmann::json toJson(plist_t node, std::size_t depth) {
+  const plist_type type = plist_get_node_type(node);
+  if ((type == PLIST_DICT || type == PLIST_ARRAY) && depth >= kDefaultMaxJSONDepth) throw TooDeep{};
+  switch (type) {
     case PLIST_DICT:
-      return dictionaryToJson(node);
+      return dictionaryToJson(node, depth);
     case PLIST_ARRAY: {
       nlohmann::json array = nlohmann::json::array();
       const uint32_t size = plist_array_get_size(node);
-      for (uint32_t i = 0; i < size; ++i) array.push_back(toJson(plist_array_get_item(node, i)));
+      for (uint32_t i = 0; i < size; ++i) array.push_back(toJson(plist_array_get_item(node, i), depth + 1));
       return array;
     }
     case PLIST_STRING: {
@@ -106,13 +120,22 @@ nlohmann::json toJson(plist_t node) {
 
 }  // namespace
 
-std::optional<nlohmann::json> jsonFromPropertyList(std::string_view data) {
+std::optional<nlohmann::json> jsonFromPropertyList(std::string_view data, std::string* problem) {
   if (data.empty() || data.size() > UINT32_MAX) return std::nullopt;
+  if (std::optional<std::string> refused = checkPropertyListLimits(data, kDefaultMaxJSONDepth)) {
+    if (problem) *problem = *refused;
+    return std::nullopt;
+  }
   plist_t root = nullptr;
   plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
   if (!root) return std::nullopt;
   PlistPtr owner(root);
-  return toJson(root);
+  try {
+    return toJson(root, 0);
+  } catch (const TooDeep&) {
+    if (problem) *problem = "it nests deeper than " + std::to_string(kDefaultMaxJSONDepth) + " levels";
+    return std::nullopt;
+  }
 }
 
 }  // namespace platform

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <glib.h>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/file_contents.h"
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 
 namespace platform {
 namespace {
@@ -38,20 +39,18 @@ Settings& Settings::shared() {
 void Settings::load() {
   const std::filesystem::path path = Bundle::main().resourcePath() / kSettingsFileName;
   nlohmann::json parsed = nlohmann::json::object();
-  std::ifstream in(path);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-      parsed = nlohmann::json::parse(text.str());
-      if (!parsed.is_object()) {
-        log(kBadFileFormat, {path.string(), std::string("not an object")});
-        parsed = nlohmann::json::object();
-      }
-    } catch (const nlohmann::json::exception& e) {
-      log(kBadFileFormat, {path.string(), std::string(e.what())});
-      parsed = nlohmann::json::object();
+  std::string problem;
+  if (std::optional<std::string> text = readFileContents(path, kDefaultMaxFileBytes, &problem)) {
+    JSONReadResult read = readJSON(*text);
+    if (!read) {
+      log(kBadFileFormat, {path.string(), read.error});
+    } else if (!read.value.is_object()) {
+      log(kBadFileFormat, {path.string(), std::string("not an object")});
+    } else {
+      parsed = std::move(read.value);
     }
+  } else if (!problem.empty()) {
+    log(kBadFileFormat, {path.string(), problem});
   }
   std::lock_guard lock(mutex_);
   file_ = std::move(parsed);
@@ -62,7 +61,7 @@ std::optional<std::string> Settings::lookup(const std::string& key) const {
   if (auto it = overrides_.find(key); it != overrides_.end()) return it->get<std::string>();
   if (const char* value = std::getenv(environmentName(key).c_str())) return std::string(value);
   if (auto it = file_.find(key); it != file_.end() && !it->is_null()) {
-    return it->is_string() ? it->get<std::string>() : it->dump();
+    return it->is_string() ? it->get<std::string>() : jsonText(*it);
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // URLs and URL requests.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,10 @@ class URL {
 // A request for a URL. `mainDocumentURL` is the URL of the top-level page the request belongs to;
 // `mainFrame` says whether the request navigates the top-level page itself (a frame's navigation is not
 // top-level even when it loads the same URL as the page).
+// The body a response may have unless a request allows more: the application server's replies are a
+// few hundred bytes.
+inline constexpr std::size_t kDefaultMaxResponseBytes = 1024 * 1024;
+
 struct URLRequest {
   URL url;
   URL mainDocumentURL;
@@ -47,6 +52,8 @@ struct URLRequest {
   std::string httpMethod = "GET";
   std::chrono::duration<double> timeoutInterval{60.0};
   std::optional<std::string> httpBody;
+  // A response whose body (as decoded) grows past this fails the request; it is never held whole.
+  std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
 
   URLRequest() = default;
   explicit URLRequest(URL u) : url(u), mainDocumentURL(std::move(u)) {}

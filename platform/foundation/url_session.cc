@@ -15,7 +15,9 @@
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/signal_stack.h"
 #include "platform/foundation/url_cache.h"
+#include "platform/foundation/value_text.h"
 
 namespace platform {
 namespace {
@@ -30,10 +32,16 @@ constexpr const char* kUnknownText = "An unknown error occurred.";
 constexpr const char* kURLKey = "url";
 constexpr const char* kReasonKey = "reason";
 constexpr const char* kCompletionThrewFormat = "URLSession: a completion for %@ threw: %@";
+constexpr const char* kTooLargeText = "The response is larger than the request allows.";
+constexpr const char* kTooLargeFormat = "URLSession: the response from %@ passed the limit of %ld bytes; the request fails";
 constexpr const char* kHTTPScheme = "http";
 constexpr const char* kHTTPSScheme = "https";
 const std::string kDefaultMethod = "GET";
 constexpr auto kHTTPURIFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
+
+// The body is read a piece at a time, so that a response larger than its request allows fails as soon
+// as it passes the limit instead of being held whole.
+constexpr gsize kReadChunkBytes = 64 * 1024;
 
 // The cache index is written this long after the last response, so a burst of requests writes it once.
 constexpr guint kCacheSaveDelayMs = 1000;
@@ -104,6 +112,9 @@ struct URLSession::Impl {
     GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     guint timeoutSource = 0;
     bool timedOut = false;
+    GObjectPtr<GInputStream> body;
+    std::string received;
+    bool tooLarge = false;
   };
 
   GMainContext* context = g_main_context_new();
@@ -133,11 +144,15 @@ struct URLSession::Impl {
               std::optional<Error> error);
   void useSharedFeatures();
   void scheduleCacheSave();
-  static void onDone(GObject* source, GAsyncResult* result, gpointer data);
+  void transferEnded(Task* task, GErrorPtr error);
+  static void onSent(GObject* source, GAsyncResult* result, gpointer data);
+  static void readBody(Task* task);
+  static void onRead(GObject* source, GAsyncResult* result, gpointer data);
   static gboolean onTimeout(gpointer data);
 };
 
 void URLSession::Impl::run(std::promise<void>* ready) {
+  ensureAlternateSignalStack();
   g_main_context_push_thread_default(context);
   executor->adoptCurrentThread();
   session.reset(soup_session_new());
@@ -245,8 +260,8 @@ void URLSession::Impl::start(Task* task) {
     g_source_unref(timeout);
   }
   running.insert(task);
-  soup_session_send_and_read_async(session.get(), task->message.get(), G_PRIORITY_DEFAULT,
-                                   task->cancellable.get(), &Impl::onDone, task);
+  soup_session_send_async(session.get(), task->message.get(), G_PRIORITY_DEFAULT, task->cancellable.get(),
+                          &Impl::onSent, task);
 }
 
 gboolean URLSession::Impl::onTimeout(gpointer data) {
@@ -257,12 +272,57 @@ gboolean URLSession::Impl::onTimeout(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void URLSession::Impl::onDone(GObject* source, GAsyncResult* result, gpointer data) {
+void URLSession::Impl::onSent(GObject* source, GAsyncResult* result, gpointer data) {
   auto* task = static_cast<Task*>(data);
-  Impl* impl = task->impl;
   GError* gerror = nullptr;
-  GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), result, &gerror));
+  task->body.reset(soup_session_send_finish(SOUP_SESSION(source), result, &gerror));
+  if (!task->body) {
+    task->impl->transferEnded(task, GErrorPtr(gerror));
+    return;
+  }
+  readBody(task);
+}
+
+void URLSession::Impl::readBody(Task* task) {
+  g_input_stream_read_bytes_async(task->body.get(), kReadChunkBytes, G_PRIORITY_DEFAULT, task->cancellable.get(),
+                                  &Impl::onRead, task);
+}
+
+void URLSession::Impl::onRead(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* task = static_cast<Task*>(data);
+  GError* gerror = nullptr;
+  GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &gerror));
   GErrorPtr error(gerror);
+  if (!chunk) {
+    // Given up, the rest of the body is not read: the connection goes instead of being reused.
+    g_cancellable_cancel(task->cancellable.get());
+    g_input_stream_close(task->body.get(), task->cancellable.get(), nullptr);
+    task->impl->transferEnded(task, std::move(error));
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+  if (size == 0) {
+    g_input_stream_close(task->body.get(), nullptr, nullptr);
+    task->impl->transferEnded(task, nullptr);
+    return;
+  }
+  if (size > task->request.maxResponseBytes - task->received.size()) {
+    task->tooLarge = true;
+    task->received.clear();
+    log(kTooLargeFormat, {textSummary(task->request.url.absoluteString()),
+                          static_cast<long>(task->request.maxResponseBytes)});
+    g_cancellable_cancel(task->cancellable.get());
+    g_input_stream_close(task->body.get(), task->cancellable.get(), nullptr);
+    task->impl->transferEnded(task, nullptr);
+    return;
+  }
+  task->received.append(bytes, size);
+  readBody(task);
+}
+
+void URLSession::Impl::transferEnded(Task* task, GErrorPtr error) {
+  Impl* impl = this;
   if (task->timeoutSource) {
     if (GSource* timeout = g_main_context_find_source_by_id(impl->context, task->timeoutSource)) {
       g_source_destroy(timeout);
@@ -272,14 +332,16 @@ void URLSession::Impl::onDone(GObject* source, GAsyncResult* result, gpointer da
   impl->running.erase(task);
 
   std::function<void()> complete;
-  if (error) {
+  if (task->tooLarge) {
+    complete = [impl, task, e = makeError(kURLErrorDataLengthExceedsMaximum, kTooLargeText, task->request.url)] {
+      impl->finish(task, std::nullopt, std::nullopt, e);
+    };
+  } else if (error) {
     complete = [impl, task, e = errorFrom(error.get(), task->timedOut, task->request.url)] {
       impl->finish(task, std::nullopt, std::nullopt, e);
     };
   } else {
-    gsize size = 0;
-    const auto* bytes = body ? static_cast<const char*>(g_bytes_get_data(body.get(), &size)) : nullptr;
-    complete = [impl, task, data = std::string(bytes ? bytes : "", size),
+    complete = [impl, task, data = std::move(task->received),
                 response = responseFrom(task->message.get(), task->request.url)] {
       impl->finish(task, data, response, std::nullopt);
     };

@@ -1,5 +1,7 @@
 #include "platform/shell/bridge_command.h"
 
+#include "platform/foundation/json_reader.h"
+
 namespace shell {
 namespace {
 
@@ -25,7 +27,7 @@ BridgeCommand::BridgeCommand(nlohmann::json arguments, std::string callbackId, s
       methodName_(std::move(methodName)) {}
 
 std::optional<BridgeCommand> BridgeCommand::fromJSON(const nlohmann::json& entry, std::string* problem) {
-  auto fail = [&](const char* why) -> std::optional<BridgeCommand> {
+  auto fail = [&](const std::string& why) -> std::optional<BridgeCommand> {
     if (problem) *problem = why;
     return std::nullopt;
   };
@@ -39,6 +41,10 @@ std::optional<BridgeCommand> BridgeCommand::fromJSON(const nlohmann::json& entry
     return fail("the action name is not a text");
   }
   if (!entry[3].is_array()) return fail("the arguments are not an array");
+  // The arguments are copied into the command, and copying recurses once a level.
+  if (std::optional<std::string> tooDeep = platform::checkJSONDepth(entry[3])) {
+    return fail("the arguments are refused: " + *tooDeep);
+  }
   return BridgeCommand(entry[3], id.is_string() ? id.get<std::string>() : kInvalidCallbackId,
                        entry[1].get<std::string>(), entry[2].get<std::string>());
 }

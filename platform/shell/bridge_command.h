@@ -22,7 +22,8 @@ class BridgeCommand {
 
   // Reads one entry of a batch the page posted: [callbackId, service, action, args]. The callback
   // identifier may be null (it then reads as "INVALID", which no answer reaches). Nothing when the
-  // entry has another shape; `problem` then says why, for the log.
+  // entry has another shape or its arguments nest deeper than 512 levels; `problem` then says why, for
+  // the log.
   static std::optional<BridgeCommand> fromJSON(const nlohmann::json& entry, std::string* problem = nullptr);
 
   // Always an array; a JavaScript null among the arguments arrives as a JSON null.

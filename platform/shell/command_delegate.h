@@ -29,6 +29,13 @@ class CommandDelegate {
   virtual std::shared_ptr<BridgePlugin> getCommandInstance(const std::string& serviceName) = 0;
   // The path of `fileName` among the web application's resources ("www/" of the bundle).
   virtual std::optional<std::filesystem::path> pathForResource(const std::string& fileName) const = 0;
+
+  // A call gets one answer from the queue's side: the queue watches each call while its action runs and
+  // asks afterwards, so that an action that answered and then threw gets no second answer. Main thread
+  // only; an answer sent from another thread during the action is not seen. A delegate that does not
+  // watch reports no answer.
+  virtual void watchAnswersTo(const std::string& /*callbackId*/) {}
+  virtual bool watchedCallbackAnswered() const { return false; }
 };
 
 }  // namespace shell

@@ -42,7 +42,13 @@ void CommandDelegateImpl::sendPluginResult(const BridgeResult& result, const std
     platform::log(kLogInvalidCallbackId);
     return;
   }
+  if (platform::isMainThread() && callbackId == watchedCallbackId_) watchedAnswered_ = true;
   evalJs(callbackScript(result, callbackId));
+}
+
+void CommandDelegateImpl::watchAnswersTo(const std::string& callbackId) {
+  watchedCallbackId_ = callbackId;
+  watchedAnswered_ = false;
 }
 
 void CommandDelegateImpl::evalJs(const std::string& script) {

@@ -22,6 +22,8 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   bool URLIsWhitelisted(const platform::URL& url) const override;
   std::shared_ptr<BridgePlugin> getCommandInstance(const std::string& serviceName) override;
   std::optional<std::filesystem::path> pathForResource(const std::string& fileName) const override;
+  void watchAnswersTo(const std::string& callbackId) override;
+  bool watchedCallbackAnswered() const override { return watchedAnswered_; }
 
   // Main thread: after this the delegate reaches no view controller; answers are dropped.
   void detach() { viewController_ = nullptr; }
@@ -36,6 +38,9 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   void evalJsOnMain(const std::string& script);
 
   WebHostViewController* viewController_;
+  // Main thread.
+  std::string watchedCallbackId_;
+  bool watchedAnswered_ = false;
 };
 
 }  // namespace shell

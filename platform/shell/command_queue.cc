@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/value_text.h"
@@ -12,21 +13,18 @@ namespace shell {
 namespace {
 
 constexpr const char* kLogBatchNotArray = "ERROR: bridge batch is not an array: %@";
+constexpr const char* kLogBatchRefused = "ERROR: bridge batch refused: %@";
 constexpr const char* kLogBadCommand = "ERROR: bridge command skipped (%@): %@";
 constexpr const char* kLogPluginNotFound =
     "ERROR: Plugin '%@' not found, or is not a BridgePlugin. Check your plugin mapping in config.xml.";
 constexpr const char* kLogMethodNotDefined = "ERROR: Method '%@' not defined in Plugin '%@'";
 constexpr const char* kLogActionThrew = "ERROR: Plugin '%@' action '%@' failed: %@";
+constexpr const char* kLogActionThrewAfterAnswer =
+    "ERROR: Plugin '%@' action '%@' failed after it had answered: %@; no second answer sent";
 constexpr const char* kMessageClassNotFound = "Class not found";
 constexpr const char* kMessageInvalidAction = "Invalid action";
 constexpr const char* kMessageActionFailed = "Action failed";
-constexpr std::size_t kMaxLoggedCommandLength = 200;
-
-std::string shortText(const nlohmann::json& value) {
-  std::string text = platform::jsonText(value);
-  if (text.size() > kMaxLoggedCommandLength) text = text.substr(0, kMaxLoggedCommandLength) + "...";
-  return text;
-}
+constexpr const char* kUnknownException = "unknown exception";
 
 }  // namespace
 
@@ -34,6 +32,11 @@ CommandQueue::CommandQueue(std::weak_ptr<CommandDelegate> commandDelegate)
     : commandDelegate_(std::move(commandDelegate)) {}
 
 void CommandQueue::enqueueCommandBatch(const nlohmann::json& batch) {
+  // Checked before anything copies the batch or writes it out: both recurse once a level.
+  if (std::optional<std::string> tooDeep = platform::checkJSONDepth(batch)) {
+    platform::log(kLogBatchRefused, {*tooDeep});
+    return;
+  }
   // The queue belongs to the main thread; a batch handed over elsewhere joins it there.
   if (!platform::isMainThread()) {
     platform::dispatchAsyncMain([weak = weak_from_this(), batch] {
@@ -41,12 +44,21 @@ void CommandQueue::enqueueCommandBatch(const nlohmann::json& batch) {
     });
     return;
   }
-  nlohmann::json calls = batch;
-  if (calls.is_string()) {
-    calls = nlohmann::json::parse(batch.get_ref<const std::string&>(), nullptr, false);
+  if (!batch.is_string()) {
+    takeCalls(batch);
+    return;
   }
+  const platform::JSONReadResult read = platform::readJSON(batch.get_ref<const std::string&>());
+  if (!read) {
+    platform::log(kLogBatchRefused, {read.error});
+    return;
+  }
+  takeCalls(read.value);
+}
+
+void CommandQueue::takeCalls(const nlohmann::json& calls) {
   if (!calls.is_array()) {
-    platform::log(kLogBatchNotArray, {shortText(batch)});
+    platform::log(kLogBatchNotArray, {calls});
     return;
   }
   for (const nlohmann::json& entry : calls) {
@@ -54,7 +66,7 @@ void CommandQueue::enqueueCommandBatch(const nlohmann::json& batch) {
     if (auto command = BridgeCommand::fromJSON(entry, &problem)) {
       pending_.push_back(std::move(*command));
     } else {
-      platform::log(kLogBadCommand, {problem, shortText(entry)});
+      platform::log(kLogBadCommand, {problem, entry});
     }
   }
   if (pending_.empty()) return;
@@ -102,25 +114,37 @@ bool CommandQueue::execute(const BridgeCommand& command) {
     delegate->sendPluginResult(BridgeResult::resultWithStatusMessageAsString(status, message),
                                command.callbackId());
   };
+  // The names come from the page: the log shows them cut to a bounded length.
+  const std::string service = platform::textSummary(command.className());
+  const std::string action = platform::textSummary(command.methodName());
   std::shared_ptr<BridgePlugin> plugin = delegate->getCommandInstance(command.className());
   if (!plugin) {
-    platform::log(kLogPluginNotFound, {command.className()});
+    platform::log(kLogPluginNotFound, {service});
     answer(CommandStatus::ClassNotFoundException, kMessageClassNotFound);
     return false;
   }
   if (!plugin->hasAction(command.methodName())) {
-    platform::log(kLogMethodNotDefined, {command.methodName(), command.className()});
+    platform::log(kLogMethodNotDefined, {action, service});
     answer(CommandStatus::InvalidAction, kMessageInvalidAction);
     return false;
   }
+  std::string failure;
+  delegate->watchAnswersTo(command.callbackId());
   try {
     plugin->runAction(command.methodName(), command);
     return true;
   } catch (const std::exception& e) {
-    platform::log(kLogActionThrew, {command.className(), command.methodName(), e.what()});
+    failure = platform::textSummary(e.what());
   } catch (...) {
-    platform::log(kLogActionThrew, {command.className(), command.methodName(), "unknown exception"});
+    failure = kUnknownException;
   }
+  // The page's callback has its answer already: a second one would reach a callback that the page
+  // has let go of, or call a kept one twice.
+  if (delegate->watchedCallbackAnswered()) {
+    platform::log(kLogActionThrewAfterAnswer, {service, action, failure});
+    return false;
+  }
+  platform::log(kLogActionThrew, {service, action, failure});
   answer(CommandStatus::Error, kMessageActionFailed);
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/command_delegate_impl.h"
@@ -62,13 +63,13 @@ WebHostViewController::WebHostViewController() {
   // The observers run on the posting thread; the application posts these on the main thread.
   observations_.push_back(center.observe(platform::kApplicationWillTerminateNotification, [this](const auto&) {
     for (const auto& [name, plugin] : pluginSnapshot()) {
-      runHook(name, "onAppTerminate", [&] { plugin->onAppTerminate(); });
+      runHook(name, "onAppTerminate", [&service = plugin] { service->onAppTerminate(); });
     }
   }));
   observations_.push_back(
       center.observe(platform::kApplicationDidReceiveMemoryWarningNotification, [this](const auto&) {
         for (const auto& [name, plugin] : pluginSnapshot()) {
-          runHook(name, "onMemoryWarning", [&] { plugin->onMemoryWarning(); });
+          runHook(name, "onMemoryWarning", [&service = plugin] { service->onMemoryWarning(); });
         }
       }));
   observations_.push_back(center.observe(platform::kApplicationDidEnterBackgroundNotification,
@@ -190,7 +191,7 @@ void WebHostViewController::loadStartPage() {
 std::shared_ptr<BridgePlugin> WebHostViewController::getCommandInstance(const std::string& serviceName) {
   auto mapped = config_.pluginsMap.find(lowercased(serviceName));
   if (mapped == config_.pluginsMap.end()) {
-    platform::log(kLogServiceNotMapped, {serviceName});
+    platform::log(kLogServiceNotMapped, {platform::textSummary(serviceName)});
     return nullptr;
   }
   const std::string& className = mapped->second;
@@ -249,7 +250,7 @@ bool WebHostViewController::webViewShouldStartLoadWithRequestNavigationType(plat
 
 void WebHostViewController::webViewDidStartLoad(platform::WebView& /*webView*/) {
   for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "onReset", [&] { plugin->onReset(); });
+    runHook(name, "onReset", [&service = plugin] { service->onReset(); });
   }
 }
 
@@ -275,7 +276,7 @@ void WebHostViewController::handleOpenURLNotification(const platform::Notificati
   const platform::URL* url = notification.objectAs<platform::URL>();
   if (!url || !url->isValid()) return;
   for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "handleOpenURL", [&] { plugin->handleOpenURL(*url); });
+    runHook(name, "handleOpenURL", [&service = plugin, url] { service->handleOpenURL(*url); });
   }
   if (pageDidLoad_) {
     deliverOpenURLToPage(*url);

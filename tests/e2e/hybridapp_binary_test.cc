@@ -126,6 +126,15 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
                           [](const std::string& l) { return l.starts_with("devserver: POST /shareappid"); }))
       << server_->transcript();
 
+  // Everything the application and its web engine wrote is the user's alone.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path() / "app")) {
+    if (entry.is_symlink() || entry.is_socket()) continue;
+    const auto permissions = entry.status().permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << entry.path();
+  }
+
   // The screenshot shows the page: a picture of many colours (text, buttons) with the red header.
   ASSERT_TRUE(contains(lines, "screenshot written to " + shot.string())) << app.transcript();
   GError* error = nullptr;
@@ -186,6 +195,23 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   ASSERT_TRUE(first.waitForExit(30s)) << first.transcript();
   EXPECT_EQ(first.exitCode(), 0) << first.transcript();
   EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket outlived the application";
+}
+
+TEST_F(HybridAppBinaryTest, ADataDirectoryThatOthersCanWriteIsRefusedAtStart) {
+  const std::filesystem::path dataDir = root_.path() / "app";
+  std::filesystem::create_directories(dataDir);
+  std::filesystem::permissions(dataDir, std::filesystem::perms::all);
+  ChildProcess* started = startApp({});
+  ASSERT_NE(started, nullptr);
+  ChildProcess& app = *started;
+  ASSERT_TRUE(app.waitForExit(kHandoverTimeout)) << "still running\n" << app.transcript();
+  EXPECT_EQ(app.exitCode(), 1) << app.transcript();
+  EXPECT_EQ(app.errorLines(),
+            std::vector<std::string>{"hybridapp: the data directory " + dataDir.string() +
+                                     " can be written by other users (mode 0777); remove their write permission "
+                                     "(chmod go-w " + dataDir.string() +
+                                     ") or start with --data-dir set to a directory of your own"});
+  EXPECT_FALSE(std::filesystem::exists(dataDir / "data"));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +16,7 @@
 #include "platform/analytics/analytics_client.h"
 #include "platform/analytics/analytics_config.h"
 #include "platform/analytics/crash_recorder.h"
+#include "platform/foundation/signal_stack.h"
 #include "tests/unit/analytics_test_support.h"
 
 using analytics::AnalyticsClient;
@@ -80,6 +86,150 @@ TEST(AnalyticsCrashCapture, WithCaptureOffACrashLeavesNoRecord) {
       },
       "");
   EXPECT_TRUE(CrashRecorder::readRecords(CrashRecorder::recordFile()).empty());
+}
+
+// Another party's signal handlers, as a web engine installs them: each counts its calls in a file
+// of its own and, like the engine's, passes a signal it does not handle on to the handler it replaced.
+struct OtherHandlers {
+  static inline int countFd = -1;
+  static inline struct sigaction replaced {};
+  static inline bool handles = false;
+
+  static void onSignal(int signalNumber, siginfo_t* info, void* context) {
+    const char mark = 'x';
+    (void)!write(countFd, &mark, 1);
+    if (handles) return;
+    if ((replaced.sa_flags & SA_SIGINFO) != 0 && replaced.sa_sigaction != nullptr) {
+      replaced.sa_sigaction(signalNumber, info, context);
+    } else {
+      signal(signalNumber, SIG_DFL);
+      raise(signalNumber);
+    }
+  }
+  static void install(int signalNumber) {
+    struct sigaction action {};
+    action.sa_sigaction = onSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, &replaced);
+  }
+};
+
+// Runs `body` in a child process and returns its wait status.
+int statusOfChild(const std::function<void()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// Killed by a signal, or (in a sanitizer build, whose own handler reports the fault) ended with a failure.
+bool endedAbnormally(int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }
+
+std::size_t callsCounted(const std::filesystem::path& file) {
+  std::error_code error;
+  return std::filesystem::exists(file, error) ? std::filesystem::file_size(file, error) : 0;
+}
+
+class AnalyticsCrashChaining : public testing::Test {
+ protected:
+  void SetUp() override { counter = CrashRecorder::recordFile().parent_path() / "other-handler-calls"; }
+  // In the child: the file that OtherHandlers counts its calls in.
+  void openCounter() const { OtherHandlers::countFd = open(counter.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600); }
+  std::vector<analytics::CrashRecord> records() const { return CrashRecorder::readRecords(CrashRecorder::recordFile()); }
+
+  analytics_test::TemporaryRoot root;
+  std::filesystem::path counter;
+};
+
+TEST_F(AnalyticsCrashChaining, AHandlerInPlaceBeforeTheRecorderRunsAfterTheRecord) {
+  const int status = statusOfChild([&] {
+    openCounter();
+    OtherHandlers::install(SIGSEGV);
+    CrashRecorder::install(CrashRecorder::recordFile());
+    raise(SIGSEGV);
+  });
+  EXPECT_TRUE(endedAbnormally(status));
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(records()[0].reason, "signal 11");
+  EXPECT_EQ(callsCounted(counter), 1u);
+}
+
+// The engine installs its handlers after the recorder and chains back to it; installed again over them,
+// the recorder sees the signal first, the engine's handler still gets it, and the chain ends.
+TEST_F(AnalyticsCrashChaining, InstalledAgainOverAnEnginesHandlerTheRecorderRecordsAndPassesItOn) {
+  for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(signalNumber);
+    CrashRecorder::clearRecords(CrashRecorder::recordFile());
+    std::filesystem::remove(counter);
+    const int status = statusOfChild([&] {
+      openCounter();
+      CrashRecorder::install(CrashRecorder::recordFile());
+      OtherHandlers::install(signalNumber);
+      CrashRecorder::reinstallHandlers();
+      CrashRecorder::reinstallHandlers();  // over itself: nothing changes
+      raise(signalNumber);
+    });
+    EXPECT_TRUE(endedAbnormally(status));
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].reason, "signal " + std::to_string(signalNumber));
+    EXPECT_EQ(callsCounted(counter), 1u);
+  }
+}
+
+TEST_F(AnalyticsCrashChaining, ASignalTheEngineHandlesLeavesTheProcessRunning) {
+  const int status = statusOfChild([&] {
+    openCounter();
+    CrashRecorder::install(CrashRecorder::recordFile());
+    OtherHandlers::handles = true;
+    OtherHandlers::install(SIGSEGV);
+    CrashRecorder::reinstallHandlers();
+    raise(SIGSEGV);
+    _exit(7);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(callsCounted(counter), 1u);
+}
+
+TEST_F(AnalyticsCrashChaining, UninstalledUnderAnEnginesHandlerTheChainStillEnds) {
+  const int status = statusOfChild([&] {
+    openCounter();
+    CrashRecorder::install(CrashRecorder::recordFile());
+    OtherHandlers::install(SIGSEGV);
+    CrashRecorder::uninstall();
+    raise(SIGSEGV);
+  });
+  EXPECT_TRUE(endedAbnormally(status));
+  EXPECT_TRUE(records().empty());
+  EXPECT_EQ(callsCounted(counter), 1u);
+}
+
+// Deeper than any stack; the compiler cannot know that, so it keeps the recursion.
+volatile int recursionLimit = 1 << 30;
+
+[[gnu::noinline]] int recurse(int depth) {
+  if (depth >= recursionLimit) return 0;
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return recurse(depth + 1) + frame[0];
+}
+
+TEST_F(AnalyticsCrashChaining, AStackOverflowOnAThreadWithItsOwnSignalStackIsRecorded) {
+  const int status = statusOfChild([&] {
+    CrashRecorder::install(CrashRecorder::recordFile());
+    std::thread([] {
+      platform::ensureAlternateSignalStack();
+      recurse(0);
+    }).join();
+  });
+  EXPECT_TRUE(endedAbnormally(status));
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(records()[0].reason, "signal 11");
 }
 
 TEST(AnalyticsCrashCapture, RecordFileLinesThatAreNotRecordsAreSkipped) {

@@ -142,6 +142,41 @@ TEST_F(SharingCredentials, AReplyThatIsNotAJsonObjectOnlyLogsItsStatus) {
   }
 }
 
+// What a hostile server can send: nothing crashes the callback thread, and each refusal is one line.
+TEST_F(SharingCredentials, ADeepOrHugeReplyIsRefusedWithALogLine) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  struct Case {
+    std::string body;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {R"({"wechat":)" + deep + "}", {"200", "credentials reply refused: it nests deeper than 512 levels"}},
+      {std::string(50 * 1024 * 1024, ' '),
+       {"URLSession: the response from " + server.url("/shareappid") +
+            " passed the limit of 1048576 bytes; the request fails",
+        "0"}},
+  };
+  for (const Case& c : cases) {
+    share::ShareLibrary::resetForTesting();
+    server.route("/shareappid", {200, c.body});
+    platform::LogCapture log;
+    sendAndWait();
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_FALSE(share::ShareLibrary::isRegistered());
+  }
+}
+
+TEST_F(SharingCredentials, ALongValueIsLoggedAsABoundedSummary) {
+  const std::string longId(40 * 1024, 'w');
+  server.route("/shareappid", {200, json{{"wechat", longId}, {"wechatkey", longId}}.dump()});
+  platform::LogCapture log;
+  sendAndWait();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"200", "wechat: " + std::string(200, 'w') + "... (40960 characters)",
+                                                   "wechatkey: <hidden, 40960 characters>"}));
+  // The value itself is registered whole.
+  EXPECT_EQ(config(share::WeChatFamily).at(share::kConfigAppId), longId);
+}
+
 TEST_F(SharingCredentials, AnErrorStatusWithAnObjectStillRegisters) {
   server.route("/shareappid", {500, R"({"wechat":"wxid"})"});
   platform::LogCapture log;

@@ -2,6 +2,7 @@
 
 #include "foundation_test_support.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/file_contents.h"
 #include "platform/foundation/localized_strings.h"
 #include "platform/foundation/log.h"
 
@@ -59,6 +60,18 @@ TEST(Bundle, InfoDictionaryIsEmptyWhenMissingOrUnreadable) {
   LogCapture capture;
   EXPECT_EQ(Bundle(dir.path()).infoDictionary(), nlohmann::json::object());
   EXPECT_EQ(capture.lines().size(), 1U);
+}
+
+TEST(FileContents, AFileLargerThanTheLimitIsNotRead) {
+  TempDirectory dir;
+  const auto file = dir.write("ten.txt", "0123456789");
+  std::string problem;
+  EXPECT_EQ(readFileContents(file, 10, &problem), "0123456789");
+  EXPECT_EQ(readFileContents(file, 9, &problem), std::nullopt);
+  EXPECT_EQ(problem, "the file is larger than the limit of 9 bytes");
+  problem.clear();
+  EXPECT_EQ(readFileContents(dir.path() / "missing.txt", 10, &problem), std::nullopt);
+  EXPECT_EQ(problem, "");
 }
 
 TEST(Bundle, PathForResourceFindsExistingFilesOnly) {

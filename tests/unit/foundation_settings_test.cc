@@ -65,12 +65,13 @@ TEST_F(SettingsTest, NumbersComeFromNumbersAndFromTexts) {
 }
 
 TEST_F(SettingsTest, ABadFileLogsOneLineAndGivesNoSettings) {
-  for (const std::string text : {"{not json", "[1, 2]"}) {
+  const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  for (const std::string& text : {std::string("{not json"), std::string("[1, 2]"), deep}) {
     bundle_.write("settings.json", text);
     Settings settings;
     LogCapture capture;
     settings.load();
-    ASSERT_EQ(capture.lines().size(), 1U) << text;
+    ASSERT_EQ(capture.lines().size(), 1U) << text.substr(0, 20);
     EXPECT_NE(capture.lines()[0].find("settings.json"), std::string::npos);
     EXPECT_EQ(settings.string("app_server_url", "fallback"), "fallback");
   }

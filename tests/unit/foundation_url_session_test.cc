@@ -7,6 +7,8 @@
 #include "foundation_test_support.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/cookie_store.h"
+#include "platform/foundation/glib_ptr.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/url_session.h"
 
@@ -55,6 +57,18 @@ int closedPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+// `data` compressed as gzip, as a server sends a body with "Content-Encoding: gzip".
+std::string gzip(const std::string& data) {
+  GObjectPtr<GZlibCompressor> compressor(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9));
+  GObjectPtr<GOutputStream> memory(g_memory_output_stream_new_resizable());
+  GObjectPtr<GOutputStream> out(g_converter_output_stream_new(memory.get(), G_CONVERTER(compressor.get())));
+  g_output_stream_write_all(out.get(), data.data(), data.size(), nullptr, nullptr, nullptr);
+  g_output_stream_close(out.get(), nullptr, nullptr);
+  auto* stream = G_MEMORY_OUTPUT_STREAM(memory.get());
+  return std::string(static_cast<const char*>(g_memory_output_stream_get_data(stream)),
+                     g_memory_output_stream_get_data_size(stream));
 }
 
 // The session keeps cookies in the shared store: it lives in a temporary data directory here.
@@ -195,4 +209,44 @@ TEST_F(URLSessionTest, PerformAndWaitRunsOnTheCallbackThread) {
   session.performAndWait([&] { onCallbackThread = session.isCallbackThread(); });
   EXPECT_TRUE(onCallbackThread);
   EXPECT_FALSE(session.isCallbackThread());
+}
+
+TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheRequest) {
+  LoopbackServer server;
+  server.route("/small", {200, std::string(1000, 'a')});
+  server.route("/large", {200, std::string(2 * 1024 * 1024, 'a')});
+  // 20 MB as sent: the limit holds for the body as decoded, not as it travels.
+  server.route("/bomb", {200, gzip(std::string(20 * 1024 * 1024, '\0')), {{"Content-Encoding", "gzip"}}});
+  URLSession session;
+  EXPECT_EQ(URLRequest().maxResponseBytes, 1024u * 1024u);
+
+  struct Case {
+    const char* path;
+    std::size_t limit;
+    bool fits;
+  };
+  for (const Case& c : {Case{"/small", 1000, true}, Case{"/small", 999, false}, Case{"/large", kDefaultMaxResponseBytes, false},
+                        Case{"/bomb", kDefaultMaxResponseBytes, false}, Case{"/bomb", 32 * 1024 * 1024, true}}) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));
+    URLRequest r = request(server.url(c.path), "POST");
+    r.maxResponseBytes = c.limit;
+    LogCapture log;
+    const Outcome outcome = send(session, r);
+    if (c.fits) {
+      EXPECT_FALSE(outcome.error);
+      ASSERT_TRUE(outcome.data);
+      EXPECT_LE(outcome.data->size(), c.limit);
+      EXPECT_TRUE(log.lines().empty());
+      continue;
+    }
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, kURLErrorDataLengthExceedsMaximum);
+    EXPECT_FALSE(outcome.data);
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"URLSession: the response from " + r.url.absoluteString() +
+                                                     " passed the limit of " + std::to_string(c.limit) +
+                                                     " bytes; the request fails"});
+  }
+  // A body given up half-read leaves the session as it was.
+  EXPECT_EQ(send(session, request(server.url("/small"))).data, std::string(1000, 'a'));
 }

@@ -14,34 +14,17 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kConfig = R"(<widget>
-  <content src="index.html"/>
-  <feature name="Rec"><param name="package" value="RecordingPlugin"/></feature>
-</widget>)";
-
-class ShellCommandDelegate : public testing::Test {
+class ShellCommandDelegate : public shelltest::LoadedShell {
  protected:
   void SetUp() override {
-    platform::runMainUntilIdle();
-    controller = std::make_shared<WebHostViewController>();
-    controller->view();
-    engine = engines->engineOf(*controller->webView());
-    ASSERT_NE(engine, nullptr);
+    LoadedShell::SetUp();
     scriptsBefore = engine->evaluatedScripts().size();
-  }
-  void TearDown() override {
-    controller.reset();
-    platform::runMainUntilIdle();
   }
   std::vector<std::string> newScripts() const {
     const auto& all = engine->evaluatedScripts();
     return {all.begin() + static_cast<long>(scriptsBefore), all.end()};
   }
 
-  shelltest::TempBundle bundle{kConfig};
-  platform::ScopedTestWebEngine engines;
-  std::shared_ptr<WebHostViewController> controller;
-  platform::TestWebEngine* engine = nullptr;
   std::size_t scriptsBefore = 0;
 };
 

@@ -16,9 +16,12 @@
 
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/plugin_registry.h"
 #include "platform/shell/user_agent_util.h"
+#include "platform/shell/web_host_view_controller.h"
+#include "platform/ui/test_web_engine.h"
 #include "tests/support/temp_directory.h"
 
 namespace shelltest {
@@ -45,6 +48,7 @@ class RecordingPlugin : public shell::BridgePlugin {
   RecordingPlugin() {
     registerAction("echo", &RecordingPlugin::echo);
     registerAction("fail", &RecordingPlugin::fail);
+    registerAction("echoThenFail", &RecordingPlugin::echoThenFail);
   }
   void pluginInitialize() override {
     ++initializeCount;
@@ -68,6 +72,10 @@ class RecordingPlugin : public shell::BridgePlugin {
         command.callbackId());
   }
   void fail(const shell::BridgeCommand&) { throw std::runtime_error("broken"); }
+  void echoThenFail(const shell::BridgeCommand& command) {
+    echo(command);
+    throw std::runtime_error("broken after answering");
+  }
 
   int initializeCount = 0;
   int resetCount = 0;
@@ -109,6 +117,31 @@ class TempBundle {
  private:
   testsupport::TempDirectory root_{"shell-test"};
   std::filesystem::path previousBundle_;
+};
+
+// A shell with one recording service, "Rec", whose view is loaded on the test engine.
+class LoadedShell : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::runMainUntilIdle();
+    controller = std::make_shared<shell::WebHostViewController>();
+    controller->view();
+    engine = engines->engineOf(*controller->webView());
+    ASSERT_NE(engine, nullptr);
+  }
+  void TearDown() override {
+    controller.reset();
+    platform::runMainUntilIdle();
+  }
+
+  static constexpr const char* kConfig = R"(<widget>
+  <content src="index.html"/>
+  <feature name="Rec"><param name="package" value="RecordingPlugin"/></feature>
+</widget>)";
+  TempBundle bundle{kConfig};
+  platform::ScopedTestWebEngine engines;
+  std::shared_ptr<shell::WebHostViewController> controller;
+  platform::TestWebEngine* engine = nullptr;
 };
 
 }  // namespace shelltest
