@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class ContextExecutor;
+class ContextThread;
 class URLSession;
 
 // The libsoup cache behind it is touched by one thread at a time: the thread of the URL session that
@@ -49,8 +49,8 @@ class URLCache {
   friend class URLSession;
   // The URL session that adds the libsoup cache to its own session calls these on its thread. A cache
   // already used by another live session is refused.
-  bool attach(const std::shared_ptr<ContextExecutor>& executor);
-  void detach(const ContextExecutor* executor);
+  bool attach(const std::shared_ptr<ContextThread>& thread);
+  void detach(const ContextThread* thread);
   void saveOnOwnerThread();
 
   struct Impl;
