@@ -9,6 +9,7 @@
 #include "platform/analytics/call_log.h"
 #include "platform/analytics/crash_recorder.h"
 #include "platform/analytics/event_store.h"
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
@@ -16,7 +17,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/value_text.h"
-#include "platform/ui/application.h"
 
 namespace analytics {
 namespace {

@@ -149,7 +149,7 @@ void Application::presentLocalNotificationNow(const LocalNotification& notificat
   deliverLocalNotification(notification);
 }
 
-void Application::simulateMemoryWarning() {
+void Application::deliverMemoryWarning() {
   if (const auto current = delegate_) current->applicationDidReceiveMemoryWarning(*this);
   if (const auto window = Window::keyWindow()) {
     for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
