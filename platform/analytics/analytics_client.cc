@@ -43,7 +43,7 @@ constexpr const char* kNotStartedLog = "analytics: %@ not recorded: client not s
 constexpr const char* kEmptyIdentifierLog = "analytics: event without an identifier ignored";
 constexpr const char* kStoreUnavailableLog = "analytics: store unavailable, %@ not recorded";
 constexpr const char* kReportFailedLog = "analytics: report of %ld events failed (status %ld); they are kept";
-constexpr const char* kFailedCallLog = "analytics: %@ failed: %@";
+constexpr const char* kCallWhat = "analytics: %@";
 
 using platform::jsonText;
 
@@ -54,13 +54,7 @@ bool isSuccess(long status) { return status >= 200 && status < 300; }
 // Runs `body`, logging whatever it throws, so that no exception leaves a public call.
 template <typename Body>
 void guarded(const char* call, Body&& body) {
-  try {
-    body();
-  } catch (const std::exception& error) {
-    platform::log(kFailedCallLog, {call, error.what()});
-  } catch (...) {
-    platform::log(kFailedCallLog, {call, "unknown error"});
-  }
+  platform::logExceptions(platform::formatLog(kCallWhat, {call}), std::forward<Body>(body));
 }
 
 }  // namespace

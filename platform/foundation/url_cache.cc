@@ -99,7 +99,6 @@ std::uint64_t URLCache::currentDiskUsage() const {
 }
 
 // libsoup keeps no responses in memory: everything cached is on disk.
-std::uint64_t URLCache::currentMemoryUsage() const { return 0; }
 
 void URLCache::removeAllCachedResponses() {
   impl_->onCacheThread([this](bool owned) {

@@ -31,7 +31,6 @@ class URLCache {
   const std::string& diskPath() const { return diskPath_; }
   std::filesystem::path directory() const;  // the absolute directory on disk
   std::uint64_t currentDiskUsage() const;
-  std::uint64_t currentMemoryUsage() const;
   // Empties memory and disk; the cache stays in use with the same capacities. Returns once emptied;
   // the clear observer runs on the calling thread before it returns.
   void removeAllCachedResponses();

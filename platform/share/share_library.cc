@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kLogListNotArray = "share: the platform list is not an array: %@";
 constexpr const char* kLogListEntrySkipped = "share: platform list entry skipped, not a platform number: %@";
 constexpr const char* kLogNestedRegistration = "share: registration refused: a registration is already running on this thread";
-constexpr const char* kLogHookFailed = "share: the %s hook of family %ld failed: %s";
+constexpr const char* kHookWhat = "share: the %s hook of family %ld";
 constexpr const char* kLogAnswer = "share: answer for family %ld received (scheme %@)";
 
 // The published state. Readers and the connector take `mutex` briefly; no hook ever runs under it.
@@ -65,13 +65,7 @@ bool linkedNow(int family) {
 // it must not end the process.
 template <typename Call>
 void runHook(const char* name, int family, Call&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    platform::log(kLogHookFailed, {name, static_cast<long>(family), error.what()});
-  } catch (...) {
-    platform::log(kLogHookFailed, {name, static_cast<long>(family), "unknown exception"});
-  }
+  platform::logExceptions(platform::formatLog(kHookWhat, {name, static_cast<long>(family)}), std::forward<Call>(call));
 }
 
 std::optional<int> platformNumber(const nlohmann::json& entry) {

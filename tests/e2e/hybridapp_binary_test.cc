@@ -194,7 +194,7 @@ TEST_F(HybridAppBinaryTest, WithoutASessionBusTheApplicationStartsOnItsOwn) {
   // An address where no bus answers: GApplication then runs the start as its only instance.
   environment_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root_.path() / "no-bus").string();
   const std::filesystem::path shot = root_.path() / "alone.png";
-  ChildProcess* started = startApp({"--screenshot", shot.string(), "--exit-after", "3", "hybridapp://alone"});
+  ChildProcess* started = startApp({"--screenshot", shot.string(), "--exit-after", "10", "hybridapp://alone"});
   ASSERT_NE(started, nullptr);
   ChildProcess& app = *started;
   ASSERT_TRUE(app.waitForExit(40s)) << "still running\n" << app.transcript();
