@@ -104,30 +104,31 @@ void ContextThread::quit(const std::function<void()>& lastWork) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     closed_ = true;
+    lastWork_ = lastWork;
   }
   // Queued work and the last work run in a source of their own: no quit can be lost by coming before
   // the loop runs, and whatever was queued before this call still runs first.
-  struct Stop {
-    ContextThread* self;
-    std::function<void()> lastWork;
-  };
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        auto* stop = static_cast<Stop*>(data);
-        stop->self->runQueued();
-        if (stop->lastWork) logExceptions(kQueuedWork, stop->lastWork);
-        while (g_main_context_iteration(stop->self->context_, FALSE)) {
-        }
-        g_main_loop_quit(stop->self->loop_);
-        return G_SOURCE_REMOVE;
-      },
-      new Stop{this, lastWork}, [](gpointer data) { delete static_cast<Stop*>(data); });
+  g_source_set_callback(source, &ContextThread::stop, this, nullptr);
   g_source_attach(source, context_);
   g_source_unref(source);
   if (thread_.joinable()) thread_.join();
+}
+
+gboolean ContextThread::stop(gpointer data) {
+  auto* self = static_cast<ContextThread*>(data);
+  self->runQueued();
+  std::function<void()> lastWork;
+  {
+    std::lock_guard lock(self->mutex_);
+    lastWork.swap(self->lastWork_);
+  }
+  if (lastWork) logExceptions(kQueuedWork, lastWork);
+  while (g_main_context_iteration(self->context_, FALSE)) {
+  }
+  g_main_loop_quit(self->loop_);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace platform

@@ -44,6 +44,7 @@ class ContextThread {
   void run();
   void runQueued();
   static gboolean dispatch(gpointer self);
+  static gboolean stop(gpointer self);
 
   GMainContext* context_;
   GMainLoop* loop_;
@@ -54,6 +55,7 @@ class ContextThread {
   std::deque<std::function<void()>> queue_;
   bool scheduled_ = false;  // a dispatch source is attached and has not yet taken the queue
   bool closed_ = false;
+  std::function<void()> lastWork_;  // handed to the thread under mutex_, like queued work
 };
 
 }  // namespace platform

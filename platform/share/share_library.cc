@@ -28,15 +28,17 @@ struct State {
   std::optional<ShareAnswer> lastAnswer;
 };
 
+// Both live as long as the process: a registration runs on the URL session's thread, which may still
+// be at work while static objects are destroyed at exit.
 State& state() {
-  static State instance;
-  return instance;
+  static State* instance = new State();
+  return *instance;
 }
 
 // Serialises registrations; held for a whole registration, hooks included.
 std::mutex& registrationMutex() {
-  static std::mutex instance;
-  return instance;
+  static std::mutex* instance = new std::mutex();
+  return *instance;
 }
 
 // Links made by the hooks of the registration running on this thread. They are published together
