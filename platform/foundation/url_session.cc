@@ -330,7 +330,13 @@ URLSession& URLSession::shared() {
 }
 
 URLSession::URLSession() : impl_(std::make_unique<Impl>()) {
-  impl_->thread->performAndWait([impl = impl_.get()] { impl->session.reset(soup_session_new()); });
+  impl_->thread->performAndWait([impl = impl_.get()] {
+    impl->session.reset(soup_session_new());
+    // GIO loads its modules when the first connection asks for a proxy resolver. Asked here, they are
+    // loaded at start: a module loaded by this thread while the process exits re-runs GObject's
+    // initialisation and aborts the process.
+    g_proxy_resolver_get_default();
+  });
 }
 
 URLSession::~URLSession() {
