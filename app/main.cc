@@ -13,7 +13,9 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/gtk/gtk_face.h"
+#include "platform/push/device_token_registrar.h"
 #include "platform/shell/web_host_view_controller.h"
+#include "platform/ui/application.h"
 
 #ifndef HYBRIDAPP_DEFAULT_BUNDLE
 #define HYBRIDAPP_DEFAULT_BUNDLE "bundle"
@@ -64,7 +66,12 @@ int main(int argc, char** argv) {
   platform::GObjectPtr<GtkApplication> gtkApplication(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
   app::DesktopApplication::Hooks hooks;
   // GTK has started by now: a GtkApplication starts it before its own "startup" handlers run.
-  hooks.installFace = [] { return platform::gtk::installFace(nullptr, nullptr); };
+  hooks.installFace = [] {
+    if (!platform::gtk::installFace(nullptr, nullptr)) return false;
+    // Registration for remote notifications answers with this data directory's device token.
+    platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
+    return true;
+  };
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
     if (application.options().screenshot) {

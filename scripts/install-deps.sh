@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libplist-dev libpugixml-dev nlohmann-json3-dev
   xvfb xauth x11-utils imagemagick
   dbus-bin dbus-daemon dbus-session-bus-common
+  xdg-utils
 )
 
 missing=()

@@ -20,5 +20,8 @@ inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
 
 // Posted when the status bar's style or visibility changes, so that a face can redraw it.
 inline constexpr const char* kApplicationStatusBarDidChangeNotification = "ApplicationStatusBarDidChangeNotification";
+// Posted when the icon badge number changes, so that a face can show it on the desktop's dock.
+inline constexpr const char* kApplicationIconBadgeNumberDidChangeNotification =
+    "ApplicationIconBadgeNumberDidChangeNotification";
 
 }  // namespace platform

@@ -209,14 +209,16 @@ TEST_F(ApplicationTest, MemoryWarningReachesDelegateControllersAndObservers) {
   EXPECT_EQ(presented->warnings, 1);
 }
 
+// Keeps the alert body of each local notification it receives.
+class LocalDelegate : public ApplicationDelegate {
+ public:
+  std::vector<std::string> bodies;
+  void applicationDidReceiveLocalNotification(Application&, const LocalNotification& n) override {
+    bodies.push_back(n.alertBody);
+  }
+};
+
 TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
-  class LocalDelegate : public ApplicationDelegate {
-   public:
-    std::vector<std::string> bodies;
-    void applicationDidReceiveLocalNotification(Application&, const LocalNotification& n) override {
-      bodies.push_back(n.alertBody);
-    }
-  };
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
   std::vector<std::string> shown;
@@ -235,6 +237,52 @@ TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
   app.setDelegate(local);
   runMainUntilIdle();
   EXPECT_EQ(local->bodies.size(), 1u);
+}
+
+TEST_F(ApplicationTest, ACancelledNotificationNeverFiresAndAFiredOneSetsTheBadge) {
+  auto local = std::make_shared<LocalDelegate>();
+  app.setDelegate(local);
+  std::vector<std::string> withdrawn;
+  app.setLocalNotificationWithdrawer([&](const LocalNotification& n) { withdrawn.push_back(n.alertBody); });
+  auto badges = record(kApplicationIconBadgeNumberDidChangeNotification);
+
+  LocalNotification cancelled;
+  cancelled.alertBody = "cancelled";
+  cancelled.fireDate = std::chrono::system_clock::now() + std::chrono::milliseconds(10);
+  LocalNotification kept = cancelled;
+  kept.alertBody = "kept";
+  kept.applicationIconBadgeNumber = 2;
+  app.scheduleLocalNotification(cancelled);
+  app.scheduleLocalNotification(kept);
+  EXPECT_EQ(app.scheduledLocalNotifications().size(), 2u);
+  app.cancelLocalNotification(cancelled);
+  EXPECT_EQ(app.scheduledLocalNotifications(), std::vector<LocalNotification>{kept});
+  EXPECT_EQ(withdrawn, std::vector<std::string>{"cancelled"});
+
+  EXPECT_TRUE(runMainUntil([&] { return !local->bodies.empty(); }, std::chrono::seconds(2)));
+  runMainUntilIdle();
+  EXPECT_EQ(local->bodies, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 2);
+  // Set to what it already is, the badge posts nothing.
+  app.setApplicationIconBadgeNumber(2);
+  EXPECT_EQ(calls, std::vector<std::string>{std::string(kApplicationIconBadgeNumberDidChangeNotification) + " null"});
+}
+
+TEST_F(ApplicationTest, TheStateFollowsTheLifeCycle) {
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.launch(delegate, nlohmann::json::object());
+  EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+  app.willResignActive();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.didEnterBackground();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+  app.willEnterForeground();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.didBecomeActive();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+  app.reset();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
 }
 
 }  // namespace
