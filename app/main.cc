@@ -1,26 +1,21 @@
-// The process entry: reads the command line, installs the GTK face, creates the application delegate
-// and runs the application until it is closed.
+// The process entry: a GtkApplication that reads the command line, installs the GTK face when it
+// starts, launches the application delegate and runs until it is quit, or hands a later start's URLs
+// to the instance already running.
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include <gtk/gtk.h>
 
 #include "app/app_delegate.h"
-#include "app/command_line.h"
-#include "app/main_view_controller.h"
-#include "app/plugin_classes.h"
-#include "app/url_handoff.h"
-#include "platform/foundation/app_directories.h"
-#include "platform/foundation/bundle.h"
+#include "app/desktop_application.h"
+#include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
-#include "platform/foundation/settings.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/push/device_token_registrar.h"
-#include "platform/share/share_library.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/application.h"
 
@@ -29,8 +24,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kLogHandedOverURL = "opened URL handed over by a later start: %@";
 
 // Once the start page has finished (the root view has painted its web view black), writes the window
 // to `path`.
@@ -50,6 +43,24 @@ void screenshotAfterFirstPage(std::shared_ptr<app::AppDelegate> delegate, std::s
   });
 }
 
+gboolean quitOnClose(GtkWidget*, GdkEvent*, gpointer application) {
+  g_application_quit(G_APPLICATION(application));
+  return TRUE;  // the window stays until the view model that shows in it goes
+}
+
+// The face's windows belong to the application: they keep it running, the desktop knows them as its
+// windows, and closing one quits the application.
+void adoptWindows(GtkApplication* application) {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || gtk_window_get_application(window)) continue;
+    gtk_application_add_window(application, window);
+    g_signal_connect(window, "delete-event", G_CALLBACK(quitOnClose), application);
+  }
+  g_list_free(toplevels);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,64 +68,25 @@ int main(int argc, char** argv) {
   // store) is the user's alone.
   ::umask(077);
   platform::adoptMainThread();
-  const app::CommandLineResult parsed =
-      app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.options) {
-    std::fprintf(stderr, "hybridapp: %s\n%s", parsed.error.c_str(), app::usageText().c_str());
-    return 2;
-  }
-  const app::CommandLine& options = *parsed.options;
-  if (options.help) {
-    std::fputs(app::usageText().c_str(), stdout);
-    return 0;
-  }
-
-  platform::Bundle::setMainBundlePath(options.bundle.value_or(HYBRIDAPP_DEFAULT_BUNDLE));
-  if (options.dataDir) platform::AppDirectories::setRoot(*options.dataDir);
-  // The data directory holds cookies and tokens: the application runs only on one that is the user's.
-  if (std::optional<std::string> refused = platform::AppDirectories::prepare()) {
-    std::fprintf(stderr, "hybridapp: %s\n", refused->c_str());
-    return 1;
-  }
-  platform::Settings::shared().load();
-  if (options.server) platform::Settings::shared().setOverride(platform::kSettingAppServerURL, *options.server);
-
-  // A later start with a URL hands it to the application already running and ends.
-  const std::filesystem::path dataDirectory = platform::AppDirectories::dataDirectory();
-  if (options.openURL && app::URLHandoff::sendToRunningInstance(dataDirectory, *options.openURL)) return 0;
-
-  if (!platform::gtk::installFace(&argc, &argv)) {
-    std::fprintf(stderr, "hybridapp: cannot open a display (run it under Xvfb with scripts/run)\n");
-    return 1;
-  }
-  // Registration for remote notifications answers with this data directory's device token.
-  platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
-  app::registerPluginClasses();
-  // The sharing library attaches itself to the delegate's open-URL callback when the delegate is set.
-  share::ShareLibrary::installOpenURLHook();
-
-  nlohmann::json launchOptions = nlohmann::json::object();
-  if (options.openURL) launchOptions[platform::kLaunchOptionsURLKey] = *options.openURL;
-
-  std::shared_ptr<app::AppDelegate> delegate = app::AppDelegate::create();
-  platform::Application::shared().launch(delegate, launchOptions);
-
-  app::URLHandoff handoff;
-  handoff.listen(dataDirectory, [](const std::string& url) {
-    const std::optional<platform::URL> opened = platform::URL::parse(url);
-    if (!opened) {
-      platform::log("ignored a handed-over URL that is not one: %@", {url});
-      return;
+  platform::GObjectPtr<GtkApplication> gtkApplication(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
+  app::DesktopApplication::Hooks hooks;
+  // GTK has started by now: a GtkApplication starts it before its own "startup" handlers run.
+  hooks.installFace = [] {
+    if (!platform::gtk::installFace(nullptr, nullptr)) return false;
+    // Registration for remote notifications answers with this data directory's device token.
+    platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
+    return true;
+  };
+  hooks.didLaunch = [](app::DesktopApplication& application) {
+    adoptWindows(GTK_APPLICATION(application.gApplication()));
+    if (application.options().screenshot) {
+      screenshotAfterFirstPage(application.delegate(), *application.options().screenshot);
     }
-    platform::log(kLogHandedOverURL, {opened->absoluteString()});
-    platform::Application::shared().deliverOpenURL(opened, "", nullptr);
-  });
-
-  if (options.screenshot) screenshotAfterFirstPage(delegate, *options.screenshot);
-  if (options.exitAfterSeconds) {
-    platform::dispatchAfterMain(std::chrono::milliseconds(static_cast<long>(*options.exitAfterSeconds * 1000)),
-                                [] { platform::gtk::quitMainLoop(); });
-  }
-  platform::gtk::runMainLoop();
-  return 0;
+  };
+  hooks.present = [application = gtkApplication.get()] {
+    if (GtkWindow* window = gtk_application_get_active_window(application)) gtk_window_present(window);
+  };
+  app::DesktopApplication application(G_APPLICATION(gtkApplication.get()), HYBRIDAPP_DEFAULT_BUNDLE,
+                                      std::move(hooks));
+  return application.run(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "platform/analytics/call_log.h"
 #include "platform/analytics/crash_recorder.h"
 #include "platform/analytics/event_store.h"
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/json_reader.h"
@@ -18,7 +19,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/foundation/value_text.h"
-#include "platform/ui/application.h"
 
 namespace analytics {
 namespace {
@@ -45,7 +45,7 @@ constexpr const char* kNotStartedLog = "analytics: %@ not recorded: client not s
 constexpr const char* kEmptyIdentifierLog = "analytics: event without an identifier ignored";
 constexpr const char* kStoreUnavailableLog = "analytics: store unavailable, %@ not recorded";
 constexpr const char* kReportFailedLog = "analytics: report of %ld events failed (status %ld); they are kept";
-constexpr const char* kFailedCallLog = "analytics: %@ failed: %@";
+constexpr const char* kCallWhat = "analytics: %@";
 constexpr const char* kBadBoundLog =
     "analytics: the setting analytics_max_stored_events is not a whole number from 1 (%@); using %ld";
 
@@ -72,13 +72,7 @@ std::size_t maxStoredEvents() {
 // Runs `body`, logging whatever it throws, so that no exception leaves a public call.
 template <typename Body>
 void guarded(const char* call, Body&& body) {
-  try {
-    body();
-  } catch (const std::exception& error) {
-    platform::log(kFailedCallLog, {call, error.what()});
-  } catch (...) {
-    platform::log(kFailedCallLog, {call, "unknown error"});
-  }
+  platform::logExceptions(platform::formatLog(kCallWhat, {call}), std::forward<Body>(body));
 }
 
 }  // namespace

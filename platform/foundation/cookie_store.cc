@@ -178,11 +178,6 @@ void CookieStore::setChangeObserver(ChangeObserver observer) {
   impl_->observer = std::move(observer);
 }
 
-void* CookieStore::soupJar() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->jar.get();
-}
-
 void* CookieStore::copySoupJar() const {
   std::lock_guard lock(impl_->mutex);
   return g_object_ref(impl_->jar.get());

@@ -38,18 +38,16 @@ class CookieStore {
   void setCookie(const Cookie& cookie);
   void deleteCookie(const Cookie& cookie);
 
-  // A face (the web engine's own cookie manager) can follow and feed the store.
+  // A face (the web engine's own cookie manager) can follow and feed the store. The observer runs on
+  // the main thread, on a later turn than the change (changes also come from the URL session's thread).
   using ChangeObserver = std::function<void()>;
   void setChangeObserver(ChangeObserver observer);
   // Told each new accept policy, on the thread that set it (the web engine follows the store's policy).
   using PolicyObserver = std::function<void(CookieAcceptPolicy)>;
   void setPolicyObserver(PolicyObserver observer);
 
-  // The libsoup jar behind it (a SoupCookieJar*), valid until reopen(). The observer runs on the main
-  // thread, on a later turn than the change (changes also come from the URL session's thread).
-  void* soupJar() const;
-  // The same jar with a new reference that the caller releases (g_object_unref): what another thread
-  // keeps, since reopen() may replace the jar at any time.
+  // The libsoup jar behind it (a SoupCookieJar*) with a new reference that the caller releases
+  // (g_object_unref): what another thread keeps, since reopen() may replace the jar at any time.
   void* copySoupJar() const;
   // Re-opens the store at the current data directory (after the directories change).
   void reopen();

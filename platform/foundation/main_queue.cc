@@ -1,6 +1,7 @@
 #include "platform/foundation/main_queue.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <glib.h>
@@ -12,12 +13,25 @@ namespace {
 
 std::atomic<std::thread::id> mainThreadId{std::this_thread::get_id()};
 
+// Work made on one thread is run on the main thread. GLib orders the two with locks of its own that a
+// thread sanitizer cannot see, so the queueing thread and the main thread also pass this mutex: what
+// the work captured is then seen as written before it runs.
+std::mutex handOver;
+
 gboolean runOnce(gpointer data) {
+  { std::lock_guard passed(handOver); }
   logExceptions("work on the main queue", *static_cast<std::function<void()>*>(data));
   return G_SOURCE_REMOVE;
 }
 
 void destroyWork(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+void queue(GSource* source, std::function<void()> work) {
+  std::lock_guard passed(handOver);
+  g_source_set_callback(source, runOnce, new std::function<void()>(std::move(work)), destroyWork);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
 
 }  // namespace
 
@@ -28,16 +42,11 @@ bool isMainThread() { return std::this_thread::get_id() == mainThreadId.load(); 
 void dispatchAsyncMain(std::function<void()> work) {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, runOnce, new std::function<void()>(std::move(work)), destroyWork);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  queue(source, std::move(work));
 }
 
 void dispatchAfterMain(std::chrono::milliseconds delay, std::function<void()> work) {
-  GSource* source = g_timeout_source_new(static_cast<guint>(delay.count()));
-  g_source_set_callback(source, runOnce, new std::function<void()>(std::move(work)), destroyWork);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  queue(g_timeout_source_new(static_cast<guint>(delay.count())), std::move(work));
 }
 
 bool runMainOnce() { return g_main_context_iteration(g_main_context_default(), FALSE); }

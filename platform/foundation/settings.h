@@ -40,5 +40,6 @@ inline constexpr const char* kSettingAppServerURL = "app_server_url";
 inline constexpr const char* kSettingSystemVersion = "system_version";
 inline constexpr const char* kSettingScreenWidth = "screen_width";
 inline constexpr const char* kSettingScreenHeight = "screen_height";
+inline constexpr const char* kSettingApplicationId = "application_id";
 
 }  // namespace platform

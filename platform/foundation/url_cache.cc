@@ -7,7 +7,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/foundation/app_directories.h"
-#include "platform/foundation/context_executor.h"
+#include "platform/foundation/context_thread.h"
 #include "platform/foundation/glib_ptr.h"
 
 namespace platform {
@@ -30,19 +30,19 @@ struct URLCache::Impl {
   GObjectPtr<SoupCache> cache;
 
   std::mutex mutex;  // guards owner and observer
-  std::weak_ptr<ContextExecutor> owner;
+  std::weak_ptr<ContextThread> owner;
   ClearObserver observer;
 
   // Runs `work` where the libsoup cache may be touched: on the owning session's thread, or here when
   // no session owns it. `work` learns whether a session owns it.
   void onCacheThread(const std::function<void(bool owned)>& work) {
-    std::shared_ptr<ContextExecutor> executor;
+    std::shared_ptr<ContextThread> thread;
     {
       std::lock_guard lock(mutex);
-      executor = owner.lock();
+      thread = owner.lock();
     }
-    if (executor) {
-      executor->performAndWait([&] { work(true); });
+    if (thread) {
+      thread->performAndWait([&] { work(true); });
     } else {
       work(false);
     }
@@ -99,7 +99,6 @@ std::uint64_t URLCache::currentDiskUsage() const {
 }
 
 // libsoup keeps no responses in memory: everything cached is on disk.
-std::uint64_t URLCache::currentMemoryUsage() const { return 0; }
 
 void URLCache::removeAllCachedResponses() {
   impl_->onCacheThread([this](bool owned) {
@@ -127,17 +126,17 @@ void URLCache::setClearObserver(ClearObserver observer) {
 
 void* URLCache::soupCache() const { return impl_->cache.get(); }
 
-bool URLCache::attach(const std::shared_ptr<ContextExecutor>& executor) {
+bool URLCache::attach(const std::shared_ptr<ContextThread>& thread) {
   std::lock_guard lock(impl_->mutex);
   auto current = impl_->owner.lock();
-  if (current && current != executor) return false;
-  impl_->owner = executor;
+  if (current && current != thread) return false;
+  impl_->owner = thread;
   return true;
 }
 
-void URLCache::detach(const ContextExecutor* executor) {
+void URLCache::detach(const ContextThread* thread) {
   std::lock_guard lock(impl_->mutex);
-  if (impl_->owner.lock().get() == executor) impl_->owner.reset();
+  if (impl_->owner.lock().get() == thread) impl_->owner.reset();
 }
 
 void URLCache::saveOnOwnerThread() { soup_cache_dump(impl_->cache.get()); }

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class ContextExecutor;
+class ContextThread;
 class URLSession;
 
 // The libsoup cache behind it is touched by one thread at a time: the thread of the URL session that
@@ -31,7 +31,6 @@ class URLCache {
   const std::string& diskPath() const { return diskPath_; }
   std::filesystem::path directory() const;  // the absolute directory on disk
   std::uint64_t currentDiskUsage() const;
-  std::uint64_t currentMemoryUsage() const;
   // Empties memory and disk; the cache stays in use with the same capacities. Returns once emptied;
   // the clear observer runs on the calling thread before it returns.
   void removeAllCachedResponses();
@@ -49,8 +48,8 @@ class URLCache {
   friend class URLSession;
   // The URL session that adds the libsoup cache to its own session calls these on its thread. A cache
   // already used by another live session is refused.
-  bool attach(const std::shared_ptr<ContextExecutor>& executor);
-  void detach(const ContextExecutor* executor);
+  bool attach(const std::shared_ptr<ContextThread>& thread);
+  void detach(const ContextThread* thread);
   void saveOnOwnerThread();
 
   struct Impl;

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <future>
 #include <mutex>
 #include <functional>
 #include <set>
 #include <vector>
-#include <thread>
 
 #include <libsoup/soup.h>
 
-#include "platform/foundation/context_executor.h"
+#include "platform/foundation/context_thread.h"
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/signal_stack.h"
 #include "platform/foundation/url_cache.h"
 #include "platform/foundation/value_text.h"
 
@@ -31,9 +28,9 @@ constexpr const char* kConnectionLostText = "The network connection was lost.";
 constexpr const char* kUnknownText = "An unknown error occurred.";
 constexpr const char* kURLKey = "url";
 constexpr const char* kReasonKey = "reason";
-constexpr const char* kCompletionThrewFormat = "URLSession: a completion for %@ threw: %@";
 constexpr const char* kTooLargeText = "The response is larger than the request allows.";
 constexpr const char* kTooLargeFormat = "URLSession: the response from %@ passed the limit of %ld bytes; the request fails";
+constexpr const char* kThreadName = "URLSession";
 constexpr const char* kHTTPScheme = "http";
 constexpr const char* kHTTPSScheme = "https";
 const std::string kDefaultMethod = "GET";
@@ -101,7 +98,21 @@ HTTPURLResponse responseFrom(SoupMessage* message, const URL& requested) {
   return response;
 }
 
+std::mutex captureMutex;
+std::vector<URLRequestCapture*> captures;  // guarded by captureMutex
+
 }  // namespace
+
+URLRequestCapture::URLRequestCapture(std::function<void(const URLRequest& request)> observer)
+    : observer_(std::move(observer)) {
+  std::lock_guard lock(captureMutex);
+  captures.push_back(this);
+}
+
+URLRequestCapture::~URLRequestCapture() {
+  std::lock_guard lock(captureMutex);
+  std::erase(captures, this);
+}
 
 struct URLSession::Impl {
   struct Task {
@@ -117,10 +128,8 @@ struct URLSession::Impl {
     bool tooLarge = false;
   };
 
-  GMainContext* context = g_main_context_new();
-  GMainLoop* loop = g_main_loop_new(context, FALSE);
-  std::shared_ptr<ContextExecutor> executor = std::make_shared<ContextExecutor>(context);
-  std::thread thread;
+  std::shared_ptr<ContextThread> thread = std::make_shared<ContextThread>(kThreadName);
+  GMainContext* context = thread->context();
 
   // Owned by the callback thread.
   GObjectPtr<SoupSession> session;
@@ -132,12 +141,6 @@ struct URLSession::Impl {
   bool waitingForCache = false;
   std::vector<std::function<void()>> waitingCompletions;
 
-  ~Impl() {
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
-  }
-
-  void run(std::promise<void>* ready);
   void shutDown();
   void start(Task* task);
   void finish(Task* task, std::optional<std::string> data, std::optional<HTTPURLResponse> response,
@@ -151,20 +154,8 @@ struct URLSession::Impl {
   static gboolean onTimeout(gpointer data);
 };
 
-void URLSession::Impl::run(std::promise<void>* ready) {
-  ensureAlternateSignalStack();
-  g_main_context_push_thread_default(context);
-  executor->adoptCurrentThread();
-  session.reset(soup_session_new());
-  ready->set_value();
-  g_main_loop_run(loop);
-  shutDown();
-  g_main_context_pop_thread_default(context);
-}
-
 void URLSession::Impl::shutDown() {
   stopping = true;
-  executor->close();
   // A cancellation may end its request at once (leaving `running`, its task deleted), so each turn
   // looks for a task still to cancel in the live set.
   while (true) {
@@ -184,7 +175,7 @@ void URLSession::Impl::shutDown() {
   if (cache) {
     soup_session_remove_feature(session.get(), SOUP_SESSION_FEATURE(cache->soupCache()));
     cache->saveOnOwnerThread();
-    cache->detach(executor.get());
+    cache->detach(thread.get());
     cache.reset();
   }
   if (jar) {
@@ -211,10 +202,10 @@ void URLSession::Impl::useSharedFeatures() {
   if (cache) {
     soup_session_remove_feature(session.get(), SOUP_SESSION_FEATURE(cache->soupCache()));
     cache->saveOnOwnerThread();
-    cache->detach(executor.get());
+    cache->detach(thread.get());
     cache.reset();
   }
-  if (currentCache && currentCache->attach(executor)) {
+  if (currentCache && currentCache->attach(thread)) {
     cache = std::move(currentCache);
     soup_session_add_feature(session.get(), SOUP_SESSION_FEATURE(cache->soupCache()));
   }
@@ -370,13 +361,9 @@ void URLSession::Impl::transferEnded(Task* task, GErrorPtr error) {
 void URLSession::Impl::finish(Task* task, std::optional<std::string> data, std::optional<HTTPURLResponse> response,
                               std::optional<Error> error) {
   std::unique_ptr<Task> owned(task);
-  try {
-    if (task->completion) task->completion(std::move(data), std::move(response), std::move(error));
-  } catch (const std::exception& e) {
-    log(kCompletionThrewFormat, {task->request.url.absoluteString(), std::string(e.what())});
-  } catch (...) {
-    log(kCompletionThrewFormat, {task->request.url.absoluteString(), std::string("an unknown exception")});
-  }
+  if (!task->completion) return;
+  logExceptions("URLSession: the completion for " + task->request.url.absoluteString(),
+                [&] { task->completion(std::move(data), std::move(response), std::move(error)); });
 }
 
 void URLSession::Impl::scheduleCacheSave() {
@@ -403,33 +390,37 @@ URLSession& URLSession::shared() {
 }
 
 URLSession::URLSession() : impl_(std::make_unique<Impl>()) {
-  std::promise<void> ready;
-  std::future<void> started = ready.get_future();
-  impl_->thread = std::thread([impl = impl_.get(), &ready] { impl->run(&ready); });
-  started.wait();
+  impl_->thread->performAndWait([impl = impl_.get()] {
+    impl->session.reset(soup_session_new());
+    // GIO loads its modules when the first connection asks for a proxy resolver. Asked here, they are
+    // loaded at start: a module loaded by this thread while the process exits re-runs GObject's
+    // initialisation and aborts the process.
+    g_proxy_resolver_get_default();
+  });
 }
 
 URLSession::~URLSession() {
-  // Posted rather than called: quitting before the loop runs would be lost, a posted quit never is.
-  GMainLoop* loop = impl_->loop;
-  impl_->executor->post([loop] { g_main_loop_quit(loop); });
-  impl_->thread.join();
+  impl_->thread->quit([impl = impl_.get()] { impl->shutDown(); });
 }
 
 void URLSession::dataTask(const URLRequest& request, Completion completion) {
+  {
+    std::lock_guard lock(captureMutex);
+    for (URLRequestCapture* capture : captures) capture->observer_(request);
+  }
   auto* task = new Impl::Task();
   task->impl = impl_.get();
   task->request = request;
   task->completion = std::move(completion);
-  const bool posted = impl_->executor->post([task] { task->impl->start(task); });
+  const bool posted = impl_->thread->post([task] { task->impl->start(task); });
   if (!posted) {
     // The session is going away: the request is cancelled, as a running one would be.
     impl_->finish(task, std::nullopt, std::nullopt, makeError(kURLErrorCancelled, kCancelledText, request.url));
   }
 }
 
-bool URLSession::isCallbackThread() const { return impl_->executor->isContextThread(); }
+bool URLSession::isCallbackThread() const { return impl_->thread->isCurrent(); }
 
-void URLSession::performAndWait(const std::function<void()>& work) { impl_->executor->performAndWait(work); }
+void URLSession::performAndWait(const std::function<void()>& work) { impl_->thread->performAndWait(work); }
 
 }  // namespace platform

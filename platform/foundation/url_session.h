@@ -45,4 +45,19 @@ class URLSession {
   std::unique_ptr<Impl> impl_;
 };
 
+// While one exists, every request handed to a URL session is also shown to it, on the calling thread
+// and before the session starts it: tests see what the application sent, and in which order with its
+// other work.
+class URLRequestCapture {
+ public:
+  explicit URLRequestCapture(std::function<void(const URLRequest& request)> observer);
+  ~URLRequestCapture();
+  URLRequestCapture(const URLRequestCapture&) = delete;
+  URLRequestCapture& operator=(const URLRequestCapture&) = delete;
+
+ private:
+  friend class URLSession;
+  std::function<void(const URLRequest& request)> observer_;
+};
+
 }  // namespace platform

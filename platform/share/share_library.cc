@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kLogListNotArray = "share: the platform list is not an array: %@";
 constexpr const char* kLogListEntrySkipped = "share: platform list entry skipped, not a platform number: %@";
 constexpr const char* kLogNestedRegistration = "share: registration refused: a registration is already running on this thread";
-constexpr const char* kLogHookFailed = "share: the %s hook of family %ld failed: %s";
+constexpr const char* kHookWhat = "share: the %s hook of family %ld";
 constexpr const char* kLogAnswer = "share: answer for family %ld received (scheme %@)";
 
 // The published state. Readers and the connector take `mutex` briefly; no hook ever runs under it.
@@ -28,15 +28,17 @@ struct State {
   std::optional<ShareAnswer> lastAnswer;
 };
 
+// Both live as long as the process: a registration runs on the URL session's thread, which may still
+// be at work while static objects are destroyed at exit.
 State& state() {
-  static State instance;
-  return instance;
+  static State* instance = new State();
+  return *instance;
 }
 
 // Serialises registrations; held for a whole registration, hooks included.
 std::mutex& registrationMutex() {
-  static std::mutex instance;
-  return instance;
+  static std::mutex* instance = new std::mutex();
+  return *instance;
 }
 
 // Links made by the hooks of the registration running on this thread. They are published together
@@ -65,13 +67,7 @@ bool linkedNow(int family) {
 // it must not end the process.
 template <typename Call>
 void runHook(const char* name, int family, Call&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    platform::log(kLogHookFailed, {name, static_cast<long>(family), error.what()});
-  } catch (...) {
-    platform::log(kLogHookFailed, {name, static_cast<long>(family), "unknown exception"});
-  }
+  platform::logExceptions(platform::formatLog(kHookWhat, {name, static_cast<long>(family)}), std::forward<Call>(call));
 }
 
 std::optional<int> platformNumber(const nlohmann::json& entry) {

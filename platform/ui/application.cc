@@ -170,7 +170,7 @@ void Application::cancelLocalNotification(const LocalNotification& notification)
   if (withdrawer_) withdrawer_(notification);
 }
 
-void Application::simulateMemoryWarning() {
+void Application::deliverMemoryWarning() {
   if (const auto current = delegate_) current->applicationDidReceiveMemoryWarning(*this);
   if (const auto window = Window::keyWindow()) {
     for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {

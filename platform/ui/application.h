@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/geometry.h"
@@ -23,24 +24,6 @@ namespace platform {
 
 class Application;
 class Window;
-
-// Names of the notifications the application posts on the default notification centre; the object is
-// the Application.
-inline constexpr const char* kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
-inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActiveNotification";
-inline constexpr const char* kApplicationWillEnterForegroundNotification =
-    "ApplicationWillEnterForegroundNotification";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
-inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminateNotification";
-inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
-    "ApplicationDidReceiveMemoryWarningNotification";
-
-// Posted when the status bar's style or visibility changes, so that a face can redraw it.
-inline constexpr const char* kApplicationStatusBarDidChangeNotification = "ApplicationStatusBarDidChangeNotification";
-// Posted when the icon badge number changes, so that a face can show it on the desktop's dock.
-inline constexpr const char* kApplicationIconBadgeNumberDidChangeNotification =
-    "ApplicationIconBadgeNumberDidChangeNotification";
 
 // Keys of the launch options.
 inline constexpr const char* kLaunchOptionsURLKey = "ApplicationLaunchOptionsURLKey";
@@ -222,9 +205,11 @@ class Application {
   using LocalNotificationWithdrawer = std::function<void(const LocalNotification&)>;
   void setLocalNotificationWithdrawer(LocalNotificationWithdrawer withdrawer) { withdrawer_ = std::move(withdrawer); }
 
-  // The delegate's memory-warning handler, the controllers on screen, then
-  // kApplicationDidReceiveMemoryWarningNotification.
-  void simulateMemoryWarning();
+  // The system is low on memory: the delegate's memory-warning handler, the controllers on screen,
+  // then kApplicationDidReceiveMemoryWarningNotification.
+  void deliverMemoryWarning();
+  // The earlier name of deliverMemoryWarning, for the callers that still use it.
+  void simulateMemoryWarning() { deliverMemoryWarning(); }
 
   // Life-cycle changes: the state, the delegate's handler, then the notification.
   void didBecomeActive();

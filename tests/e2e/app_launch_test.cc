@@ -1,17 +1,14 @@
 // The application launched in-process as its entry launches it: the demo page loads and is painted
-// black, bridge calls go from the page to the native services and back, the sharing credentials come
-// from the development server, and a URL handed over by a later start reaches the page.
+// black, bridge calls go from the page to the native services and back, and the sharing credentials
+// come from the development server.
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/sharing_credentials.h"
-#include "app/url_handoff.h"
-#include "platform/foundation/app_directories.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
 #include "platform/share/share_library.h"
@@ -124,26 +121,6 @@ TEST_F(LaunchTest, CredentialsFromTheServerConfigureTheThreeFamilies) {
     EXPECT_EQ(configuration->values(), c.values) << "family " << c.family;
     EXPECT_TRUE(share::ShareLibrary::isLinked(c.family)) << "family " << c.family;
   }
-}
-
-TEST_F(LaunchTest, URLHandedOverByALaterStartReachesThePage) {
-  // The running application listens as its entry does.
-  const std::filesystem::path dataDirectory = platform::AppDirectories::dataDirectory();
-  app::URLHandoff handoff;
-  ASSERT_TRUE(handoff.listen(dataDirectory, [](const std::string& url) {
-    platform::Application::shared().deliverOpenURL(platform::URL::parse(url), "", nullptr);
-  }));
-
-  // The later start sends from another thread; the running one must keep serving its main loop.
-  const std::string url = "hybridapp://opened/path?name=value&other=%22quoted%22";
-  bool sent = false;
-  std::thread later([&] { sent = app::URLHandoff::sendToRunningInstance(dataDirectory, url); });
-  const bool shown = waitForPage("document.getElementById('opened-url').textContent === " +
-                                 nlohmann::json(url).dump());
-  later.join();
-  EXPECT_TRUE(sent);
-  EXPECT_TRUE(shown) << evaluate("document.getElementById('opened-url').textContent").value_or("(nothing)");
-  EXPECT_EQ(evaluate(std::string(kFirstAnswer) + ".textContent"), "opened URL ✓ " + nlohmann::json(url).dump());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The built application and development server as a person starts them: the application fetches its
 // credentials from a real server process, logs them without the secret, writes a screenshot that shows
-// the demo page, quits on time, and a second start hands its URL to the first and ends at once.
+// the demo page, quits on time, and a second start hands its URL to the first over the session bus and
+// ends at once. Each test process has a session bus of its own (dbus-run-session), and each fixture its
+// own application id.
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
@@ -53,7 +57,8 @@ class HybridAppBinaryTest : public testing::Test {
     // Nothing the children write lands in the user's home.
     environment_ = {{"XDG_DATA_HOME", (root_.path() / "xdg-data").string()},
                     {"XDG_CACHE_HOME", (root_.path() / "xdg-cache").string()},
-                    {"XDG_CONFIG_HOME", (root_.path() / "xdg-config").string()}};
+                    {"XDG_CONFIG_HOME", (root_.path() / "xdg-config").string()},
+                    {"HYBRIDAPP_APPLICATION_ID", "org.example.hybridapp.e2e.p" + std::to_string(getpid())}};
 
     std::string error;
     server_ = ChildProcess::start(
@@ -170,13 +175,11 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "10"});
   ASSERT_NE(startedFirst, nullptr);
   ChildProcess& first = *startedFirst;
-  // The screenshot is taken on the main loop, which runs only once the application listens for later
-  // starts; by then its page has loaded too.
+  // The application owns its id on the session bus before it launches; once the screenshot is written
+  // its page has loaded too.
   ASSERT_TRUE(first.waitForErrorLine([&](const std::string& l) { return l == "screenshot written to " + shot.string(); },
                                      kStartTimeout))
       << first.transcript();
-  const std::filesystem::path socket = root_.path() / "app" / "data" / "hybridapp.sock";
-  EXPECT_TRUE(std::filesystem::exists(socket));
 
   const std::string url = "hybridapp://handed/over?from=second";
   const auto started = std::chrono::steady_clock::now();
@@ -194,7 +197,33 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
       << first.transcript();
   ASSERT_TRUE(first.waitForExit(30s)) << first.transcript();
   EXPECT_EQ(first.exitCode(), 0) << first.transcript();
-  EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket outlived the application";
+}
+
+TEST_F(HybridAppBinaryTest, WithoutASessionBusTheApplicationStartsOnItsOwn) {
+  // An address where no bus answers: GApplication then runs the start as its only instance.
+  environment_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root_.path() / "no-bus").string();
+  const std::filesystem::path shot = root_.path() / "alone.png";
+  ChildProcess* started = startApp({"--screenshot", shot.string(), "--exit-after", "10", "hybridapp://alone"});
+  ASSERT_NE(started, nullptr);
+  ChildProcess& app = *started;
+  ASSERT_TRUE(app.waitForExit(40s)) << "still running\n" << app.transcript();
+  EXPECT_EQ(app.exitCode(), 0) << app.transcript();
+  EXPECT_TRUE(contains(app.errorLines(), "screenshot written to " + shot.string())) << app.transcript();
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(HybridAppBinaryTest, HelpListsTheOptionsAndAnUnusableOptionEndsTheStart) {
+  ChildProcess* help = startApp({"--help"});
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->waitForExit(kHandoverTimeout)) << help->transcript();
+  EXPECT_EQ(help->exitCode(), 0) << help->transcript();
+  EXPECT_NE(help->transcript().find("--exit-after=SECONDS"), std::string::npos) << help->transcript();
+
+  ChildProcess* wrong = startApp({"--exit-after", "-1"});
+  ASSERT_NE(wrong, nullptr);
+  ASSERT_TRUE(wrong->waitForExit(kHandoverTimeout)) << wrong->transcript();
+  EXPECT_NE(wrong->exitCode(), 0) << wrong->transcript();
+  EXPECT_FALSE(contains(wrong->errorLines(), "200")) << "it launched: " << wrong->transcript();
 }
 
 TEST_F(HybridAppBinaryTest, ADataDirectoryThatOthersCanWriteIsRefusedAtStart) {

@@ -1,7 +1,7 @@
 // The credentials request and its completion, against a real server on loopback.
 
 #include <atomic>
-#include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,14 +21,17 @@ using nlohmann::json;
 
 namespace {
 
-// A delegate that tells the test where and when its completion ran.
+// A delegate that tells the test on which thread its completion ran.
 class ObservedDelegate : public app::AppDelegate {
  public:
+  explicit ObservedDelegate(std::shared_ptr<std::atomic<std::thread::id>> thread) : thread_(std::move(thread)) {}
   void showResponseCode(const std::optional<platform::HTTPURLResponse>& response) const override {
-    completionThread = std::this_thread::get_id();
+    *thread_ = std::this_thread::get_id();
     AppDelegate::showResponseCode(response);
   }
-  mutable std::thread::id completionThread;
+
+ private:
+  std::shared_ptr<std::atomic<std::thread::id>> thread_;
 };
 
 class SharingCredentials : public testing::Test {
@@ -36,20 +39,18 @@ class SharingCredentials : public testing::Test {
   foundation_test::LoopbackServer server;
   apptest::TempApp app{server.url("")};
 
-  // Sends the request and waits for the completion to have run whole.
+  // Sends the application's own credentials request and waits for its completion to have run whole:
+  // the completion holds the delegate to its end, then lets it go on the main thread.
   void sendAndWait(std::chrono::seconds limit = 10s) {
-    auto delegate = std::make_shared<ObservedDelegate>();
-    std::promise<void> done;
-    platform::URLSession::shared().dataTask(
-        app::makeCredentialsRequest(),
-        [&, delegate, settings = app::SharingRegistrationSettings::fromSettings()](
-            std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
-            std::optional<platform::Error> error) {
-          app::handleCredentialsReply(*delegate, settings, data, response, error);
-          done.set_value();
-        });
-    ASSERT_EQ(done.get_future().wait_for(limit), std::future_status::ready);
-    completionThread = delegate->completionThread;
+    auto thread = std::make_shared<std::atomic<std::thread::id>>();
+    std::weak_ptr<ObservedDelegate> watched;
+    {
+      auto delegate = std::make_shared<ObservedDelegate>(thread);
+      watched = delegate;
+      app::sendCredentialsRequest(delegate);
+    }
+    ASSERT_TRUE(platform::runMainUntil([&] { return watched.expired(); }, limit)) << "the completion did not end";
+    completionThread = thread->load();
   }
 
   std::map<std::string, std::string> config(int family) {

@@ -2,10 +2,12 @@
 
 #include <future>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
 #include "app/main_view_controller.h"
+#include "app/memory_warning_relay.h"
 #include "app_test_support.h"
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/log.h"
@@ -15,6 +17,24 @@
 #include "platform/ui/screen.h"
 
 using namespace std::chrono_literals;
+
+// A memory monitor that a test makes warn, in place of the system's.
+struct TestMemoryMonitor {
+  GObject parent;
+};
+struct TestMemoryMonitorClass {
+  GObjectClass parent;
+};
+static gboolean test_memory_monitor_initable_init(GInitable*, GCancellable*, GError**) { return TRUE; }
+static void test_memory_monitor_initable_iface_init(GInitableIface* iface) {
+  iface->init = test_memory_monitor_initable_init;
+}
+static void test_memory_monitor_iface_init(GMemoryMonitorInterface*) {}
+G_DEFINE_TYPE_WITH_CODE(TestMemoryMonitor, test_memory_monitor, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_INITABLE, test_memory_monitor_initable_iface_init)
+                            G_IMPLEMENT_INTERFACE(G_TYPE_MEMORY_MONITOR, test_memory_monitor_iface_init))
+static void test_memory_monitor_init(TestMemoryMonitor*) {}
+static void test_memory_monitor_class_init(TestMemoryMonitorClass*) {}
 
 namespace {
 
@@ -59,6 +79,17 @@ TEST_F(AppStartup, TheWindowCoversTheScreenWithTheMainViewControllerAsItsRoot) {
   EXPECT_EQ(delegate->applicationSupportedInterfaceOrientationsForWindow(platform::Application::shared(),
                                                                         delegate->window().get()),
             30u);
+}
+
+TEST_F(AppStartup, TheFourAnalyticsSettingsComeBeforeTheCredentialsRequest) {
+  server.route("/shareappid", {200, "{}"});
+  std::vector<std::size_t> analyticsCallsAtRequest;
+  platform::URLRequestCapture requests([&](const platform::URLRequest& request) {
+    if (request.url.path() == "/shareappid") analyticsCallsAtRequest.push_back(analytics::AnalyticsClient::callLog().size());
+  });
+  auto delegate = launch();
+
+  EXPECT_EQ(analyticsCallsAtRequest, std::vector<std::size_t>{5}) << "the start and its four settings, then the request";
 }
 
 TEST_F(AppStartup, InitHooksRunBeforeTheInitialiserSetsTheCookiePolicyAndCache) {
@@ -114,8 +145,13 @@ TEST_F(AppStartup, AMemoryWarningEmptiesTheCacheWhichThenFillsAgain) {
   EXPECT_EQ(getStatus(url), 200);
   EXPECT_EQ(server.hits("/cached"), 1) << "the second answer comes from the cache";
 
+  // The warning comes the way the system sends it: through a memory monitor.
+  platform::GObjectPtr<GMemoryMonitor> monitor(G_MEMORY_MONITOR(g_object_new(test_memory_monitor_get_type(), nullptr)));
+  app::MemoryWarningRelay relay(monitor.get());
   auto cacheBefore = platform::URLCache::shared();
-  platform::Application::shared().simulateMemoryWarning();
+  platform::LogCapture log;
+  g_signal_emit_by_name(monitor.get(), "low-memory-warning", G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
+  EXPECT_TRUE(log.contains("the system is low on memory (level 50): emptying caches")) << testing::PrintToString(log.lines());
   EXPECT_EQ(platform::URLCache::shared(), cacheBefore);
   EXPECT_EQ(cacheBefore->memoryCapacity(), 8388608u);
   EXPECT_EQ(cacheBefore->diskCapacity(), 33554432u);

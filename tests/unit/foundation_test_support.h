@@ -19,6 +19,7 @@
 
 #include <libsoup/soup.h>
 
+#include "platform/foundation/context_thread.h"
 #include "tests/support/temp_directory.h"
 
 namespace foundation_test {
@@ -51,20 +52,11 @@ class LoopbackServer {
   };
 
   LoopbackServer() {
-    std::promise<unsigned> ready;
-    auto port = ready.get_future();
-    thread_ = std::thread([this, &ready] { run(ready); });
-    port_ = port.get();
+    thread_.performAndWait([this] { listen(); });
   }
 
   ~LoopbackServer() {
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_);
-    thread_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    thread_.quit([this] { stop(); });
   }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -86,27 +78,24 @@ class LoopbackServer {
   }
 
  private:
-  void run(std::promise<unsigned>& ready) {
-    g_main_context_push_thread_default(context_);
-    SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, nullptr, &LoopbackServer::handle, this, nullptr);
+  // On the server's thread.
+  void listen() {
+    server_ = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server_, nullptr, &LoopbackServer::handle, this, nullptr);
     GError* error = nullptr;
-    unsigned port = 0;
-    if (soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      GSList* uris = soup_server_get_uris(server);
-      if (uris) port = static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      GSList* uris = soup_server_get_uris(server_);
+      if (uris) port_ = static_cast<unsigned>(g_uri_get_port(static_cast<GUri*>(uris->data)));
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     } else {
       g_error_free(error);
     }
-    ready.set_value(port);
-    g_main_loop_run(loop_);
-    soup_server_disconnect(server);
+  }
+
+  void stop() {
+    soup_server_disconnect(server_);
     for (SoupServerMessage* held : held_) g_object_unref(held);
-    g_object_unref(server);
-    while (g_main_context_iteration(context_, FALSE)) {
-    }
-    g_main_context_pop_thread_default(context_);
+    g_object_unref(server_);
   }
 
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
@@ -138,9 +127,8 @@ class LoopbackServer {
     soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_COPY, reply.body.data(), reply.body.size());
   }
 
-  GMainContext* context_ = g_main_context_new();
-  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
-  std::thread thread_;
+  platform::ContextThread thread_{"loopback"};
+  SoupServer* server_ = nullptr;  // server thread only
   unsigned port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Reply> routes_;

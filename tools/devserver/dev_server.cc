@@ -1,6 +1,7 @@
 #include "tools/devserver/dev_server.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/value_text.h"
@@ -54,7 +55,28 @@ std::string requestLogLine(const std::string& method, const std::string& path, c
   return line;
 }
 
-DevServer::DevServer(nlohmann::json data) : data_(std::move(data)) {}
+DevServer::DevServer(nlohmann::json data) {
+  // The members of the data file answer the application's two requests; a missing one is a 404, so
+  // that a test can serve a server without it.
+  auto member = [data = std::make_shared<const nlohmann::json>(std::move(data))](const char* name,
+                                                                               const char* path) {
+    return [data, name, path](const std::string&) -> Answer {
+      const auto value = data->find(name);
+      if (value == data->end()) {
+        platform::log(kLogMissingMember, {name, path});
+        return {SOUP_STATUS_NOT_FOUND, errorBody("not in the data file")};
+      }
+      return {SOUP_STATUS_OK, platform::jsonText(*value)};
+    };
+  };
+  addEndpoint(kMethodPost, kPathCredentials, member(kDataCredentials, kPathCredentials));
+  addEndpoint(kMethodPost, kPathShareTypes, member(kDataShareTypes, kPathShareTypes));
+  addEndpoint(kMethodPost, kPathReport, [](const std::string&) { return Answer{SOUP_STATUS_OK, kReportAnswer}; });
+}
+
+void DevServer::addEndpoint(const std::string& method, const std::string& path, Handler handler) {
+  endpoints_[{path, method}] = std::move(handler);
+}
 
 DevServer::~DevServer() {
   // Closes the listeners and open connections first, so that no request reaches this object once it
@@ -94,34 +116,28 @@ void DevServer::answer(SoupServerMessage* message, const std::string& method,
   gsize length = 0;
   const char* bodyData = static_cast<const char*>(g_bytes_get_data(body, &length));
   platform::logLine(requestLogLine(method, path, bodyData, length));
+  const std::string bodyText(bodyData != nullptr ? bodyData : "", length);
   g_bytes_unref(body);
 
-  const char* member = nullptr;
-  if (path == kPathCredentials) {
-    member = kDataCredentials;
-  } else if (path == kPathShareTypes) {
-    member = kDataShareTypes;
-  } else if (path != kPathReport) {
+  const auto found = endpoints_.find({path, method});
+  if (found != endpoints_.end()) {
+    std::optional<Answer> reply;
+    platform::logExceptions("devserver: " + method + " " + path, [&] { reply = found->second(bodyText); });
+    if (!reply) reply = Answer{SOUP_STATUS_INTERNAL_SERVER_ERROR, errorBody("the endpoint failed")};
+    respond(message, reply->status, reply->body);
+    return;
+  }
+  // The path is served, but for other methods.
+  std::string allowed;
+  for (auto it = endpoints_.lower_bound({path, ""}); it != endpoints_.end() && it->first.first == path; ++it) {
+    allowed += (allowed.empty() ? "" : ", ") + it->first.second;
+  }
+  if (allowed.empty()) {
     respond(message, SOUP_STATUS_NOT_FOUND, errorBody("no such path"));
     return;
   }
-  if (method != kMethodPost) {
-    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow",
-                                 kMethodPost);
-    respond(message, SOUP_STATUS_METHOD_NOT_ALLOWED, errorBody("only POST is answered here"));
-    return;
-  }
-  if (member == nullptr) {
-    respond(message, SOUP_STATUS_OK, kReportAnswer);
-    return;
-  }
-  auto value = data_.find(member);
-  if (value == data_.end()) {
-    platform::log(kLogMissingMember, {member, path});
-    respond(message, SOUP_STATUS_NOT_FOUND, errorBody("not in the data file"));
-    return;
-  }
-  respond(message, SOUP_STATUS_OK, platform::jsonText(*value));
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Allow", allowed.c_str());
+  respond(message, SOUP_STATUS_METHOD_NOT_ALLOWED, errorBody("not answered for this method"));
 }
 
 }  // namespace devserver

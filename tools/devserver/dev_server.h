@@ -8,9 +8,15 @@
 //   POST /report        {"ok":true}: share reports and analytics can point here
 //   /push/...           the push service stand-in (push_service.h)
 //   other methods on these paths: 405; other paths: 404
+//
+// Each answer is an endpoint (a method, a path and a handler); a stand-in for another service adds its
+// own endpoints with addEndpoint, in a file of its own.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
@@ -24,8 +30,18 @@ inline constexpr const char* kPathCredentials = "/shareappid";
 inline constexpr const char* kPathShareTypes = "/appsharetype";
 inline constexpr const char* kPathReport = "/report";
 
+// What an endpoint answers: a status and a JSON body.
+struct Answer {
+  unsigned status = 200;
+  std::string body;
+};
+
 class DevServer {
  public:
+  // Runs on the server's thread with the request's body; its answer goes back as JSON.
+  using Handler = std::function<Answer(const std::string& body)>;
+
+  // Serves the application server's endpoints from `data` (the data file's content).
   explicit DevServer(nlohmann::json data);
   ~DevServer();
   DevServer(const DevServer&) = delete;
@@ -37,12 +53,15 @@ class DevServer {
   // The port listened on, 0 before listen() succeeded.
   int port() const { return port_; }
 
+  // Answers `method` on `path` with `handler` from then on, in place of an earlier endpoint of both.
+  void addEndpoint(const std::string& method, const std::string& path, Handler handler);
+
  private:
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
                         GHashTable* query, gpointer self);
   void answer(SoupServerMessage* message, const std::string& method, const std::string& path);
 
-  nlohmann::json data_;
+  std::map<std::pair<std::string, std::string>, Handler> endpoints_;  // by path, then method
   platform::GObjectPtr<SoupServer> server_;
   // After the server, so that it goes first and closes its connections while the server is still there.
   PushService push_;

@@ -11,11 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "tools/devserver/dev_data.h"
-#include "tools/devserver/dev_server.h"
+#include "tools/devserver/dev_server_thread.h"
 
 namespace {
 
@@ -90,14 +91,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  devserver::DevServer server(std::move(*data));
-  if (!server.listen(options->port, error)) {
+  // The server answers on its own thread; this one only waits for the signal to stop.
+  std::unique_ptr<devserver::DevServerThread> server =
+      devserver::DevServerThread::start(std::move(*data), options->port, error);
+  if (!server) {
     std::fprintf(stderr, "devserver: cannot listen on port %d: %s\n", options->port, error.c_str());
     return 1;
   }
-  std::printf(kListening, server.port());
+  std::printf(kListening, server->port());
   std::fflush(stdout);
-  if (!options->portFile.empty() && !writePortFile(options->portFile, server.port())) {
+  if (!options->portFile.empty() && !writePortFile(options->portFile, server->port())) {
     std::fprintf(stderr, "devserver: cannot write the port file %s: %s\n", options->portFile.c_str(),
                  std::strerror(errno));
     return 1;
