@@ -2,7 +2,8 @@
 
 // The application object: its delegate, the launch sequence, opened URLs, the status bar, the icon
 // badge, opening URLs in other applications and registration for remote notifications. Main thread
-// only. A face installs the parts that reach the desktop (URLOpener, RemoteNotificationRegistrar).
+// only. URLs open and local notifications show through the installed face (face.h); the push service's
+// channel is reached through the RemoteNotificationRegistrar.
 
 #include <chrono>
 #include <cstdint>
@@ -115,7 +116,7 @@ class ApplicationDelegate {
   virtual void applicationWillTerminate(Application&) {}
 };
 
-// Opens URLs in other applications (the desktop's default handlers in the GTK face).
+// Opens URLs in other applications: the face's part that knows the desktop's default handlers.
 class URLOpener {
  public:
   virtual ~URLOpener() = default;
@@ -192,12 +193,10 @@ class Application {
   void deliverDeviceToken(const std::vector<std::uint8_t>& deviceToken);
   void deliverRegistrationError(const Error& error);
 
-  // Local notifications: delivered to the delegate at their fire date (at once without one), and shown
-  // by the presenter a face installs.
+  // Local notifications: shown by the face and delivered to the delegate at their fire date (at once
+  // without one).
   void scheduleLocalNotification(const LocalNotification& notification);
   void presentLocalNotificationNow(const LocalNotification& notification);
-  using LocalNotificationPresenter = std::function<void(const LocalNotification&)>;
-  void setLocalNotificationPresenter(LocalNotificationPresenter presenter) { presenter_ = std::move(presenter); }
 
   // The delegate's memory-warning handler, the controllers on screen, then
   // kApplicationDidReceiveMemoryWarningNotification.
@@ -221,10 +220,9 @@ class Application {
   long applicationIconBadgeNumber() const { return badgeNumber_; }
   void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
 
+  // Through the face's URL opener.
   bool canOpenURL(const URL& url);
   bool openURL(const URL& url);
-  // nullptr restores the default, which opens nothing.
-  void setURLOpener(std::shared_ptr<URLOpener> opener);
 
   void registerForRemoteNotifications();
   void registerForRemoteNotificationTypes(unsigned types);
@@ -233,8 +231,8 @@ class Application {
   void setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar);
   RemoteNotificationRegistrar& remoteNotificationRegistrar() { return *registrar_; }
 
-  // Back to the state at start (delegate, handlers, status bar, badge, opener, registrar); the
-  // delegate-set hooks stay. For tests.
+  // Back to the state at start (delegate, handlers, status bar, badge, registrar); the delegate-set
+  // hooks stay. For tests.
   void reset();
 
  private:
@@ -246,9 +244,7 @@ class Application {
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
   long badgeNumber_ = 0;
-  std::shared_ptr<URLOpener> opener_;
   std::shared_ptr<RemoteNotificationRegistrar> registrar_;
-  LocalNotificationPresenter presenter_;
   // Dropped on reset, so that notifications scheduled before it never fire into a later test.
   std::shared_ptr<int> generation_;
 };

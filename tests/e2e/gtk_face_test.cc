@@ -14,7 +14,7 @@
 
 #include "platform/foundation/main_queue.h"
 #include "platform/gtk/gtk_face.h"
-#include "platform/gtk/view_face.h"
+#include "platform/gtk/view_renderer.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
