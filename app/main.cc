@@ -15,9 +15,11 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/share/share_library.h"
+#include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/application.h"
 
@@ -31,20 +33,15 @@ constexpr const char* kLogHandedOverURL = "opened URL handed over by a later sta
 
 // Once the start page has finished (the root view has painted its web view black), writes the window
 // to `path`.
-void screenshotAfterFirstPage(std::shared_ptr<app::AppDelegate> delegate, std::string path) {
-  platform::dispatchAfterMain(std::chrono::milliseconds(50), [delegate, path]() {
-    const auto& controller = delegate->viewController();
-    const auto webView = controller ? controller->webView() : nullptr;
-    const bool finished = webView && !webView->isLoading() &&
-                          webView->backgroundColor() == platform::Color::black();
-    if (!finished) {
-      screenshotAfterFirstPage(delegate, path);
-      return;
-    }
-    platform::gtk::writeScreenshot(path, [path](bool ok) {
-      platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
-    });
-  });
+void screenshotAfterFirstPage(std::string path) {
+  auto firstPage = std::make_shared<platform::Observation>();
+  *firstPage = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [firstPage, path](const platform::Notification&) {
+        firstPage->reset();  // the first page only
+        platform::gtk::writeScreenshot(path, [path](bool ok) {
+          platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+        });
+      });
 }
 
 }  // namespace
@@ -97,7 +94,7 @@ int main(int argc, char** argv) {
     platform::Application::shared().deliverOpenURL(opened, "", nullptr);
   });
 
-  if (options.screenshot) screenshotAfterFirstPage(delegate, *options.screenshot);
+  if (options.screenshot) screenshotAfterFirstPage(*options.screenshot);
   if (options.exitAfterSeconds) {
     platform::dispatchAfterMain(std::chrono::milliseconds(static_cast<long>(*options.exitAfterSeconds * 1000)),
                                 [] { platform::gtk::quitMainLoop(); });
