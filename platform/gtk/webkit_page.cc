@@ -293,11 +293,11 @@ void WebKitPage::handle(PageLoad::Event event, const GError* failure) {
   if (!client_) return;
   const unsigned effects = load_.handle(event);
   // A client call may close the page (its web view goes); the later steps then do nothing.
-  if ((effects & PageLoad::kReportStart) && client_) client_->engineDidStartLoad();
   if ((effects & PageLoad::kStopLoading) && client_) webkit_web_view_stop_loading(webView_.get());
+  if ((effects & PageLoad::kReportInterruption) && client_) client_->engineDidFailLoad(interruptedLoadError());
+  if ((effects & PageLoad::kReportStart) && client_) client_->engineDidStartLoad();
   if (effects & PageLoad::kSettleFrameRedirects) settleFrameRedirects();
   if ((effects & PageLoad::kReportFailure) && client_ && failure) client_->engineDidFailLoad(errorOfLoadFailure(*failure));
-  if ((effects & PageLoad::kReportInterruption) && client_) client_->engineDidFailLoad(interruptedLoadError());
   if ((effects & PageLoad::kReportFinish) && client_) client_->engineDidFinishLoad();
   if (effects & PageLoad::kForgetPendingFrames) classifier_.dropPending();
   updateScriptWait();

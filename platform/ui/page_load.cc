@@ -15,7 +15,6 @@ constexpr unsigned kFinish = PageLoad::kReportFinish;
 constexpr unsigned kForget = PageLoad::kForgetPendingFrames;
 
 // Rows: the state now; columns: Start, StartDecided, Allow, Redirect, Refuse, Commit, Finish, Fail.
-// A new load's start leaves every state the same way: the engine ends a load before it starts the next.
 constexpr T kTable[PageLoad::kStateCount][PageLoad::kEventCount] = {
     // Idle: a commit or a failure without a start is reported with a start first.
     {{State::Provisional, 0}, {State::Started, kStart}, {State::Idle, 0}, {State::Idle, 0}, {State::Idle, 0},
@@ -25,12 +24,13 @@ constexpr T kTable[PageLoad::kStateCount][PageLoad::kEventCount] = {
      {State::Refused, kStop}, {State::Committed, kStart | kSettle | kForget}, {State::Idle, 0},
      {State::Failed, kStart | kSettle | kFailure}},
     // Started.
-    {{State::Provisional, 0}, {State::Started, kStart}, {State::Started, 0}, {State::Started, 0},
-     {State::Refused, kStop | kInterruption}, {State::Committed, kSettle | kForget}, {State::Idle, kFinish},
-     {State::Failed, kSettle | kFailure}},
+    {{State::Provisional, kInterruption}, {State::Started, kInterruption | kStart}, {State::Started, 0},
+     {State::Started, 0}, {State::Refused, kInterruption | kStop}, {State::Committed, kSettle | kForget},
+     {State::Idle, kFinish}, {State::Failed, kSettle | kFailure}},
     // Committed: the page is no longer decided about.
-    {{State::Provisional, 0}, {State::Started, kStart}, {State::Committed, 0}, {State::Committed, 0},
-     {State::Committed, 0}, {State::Committed, 0}, {State::Idle, kFinish}, {State::Failed, kSettle | kFailure}},
+    {{State::Provisional, kInterruption}, {State::Started, kInterruption | kStart}, {State::Committed, 0},
+     {State::Committed, 0}, {State::Committed, 0}, {State::Committed, 0}, {State::Idle, kFinish},
+     {State::Failed, kSettle | kFailure}},
     // Refused: the engine's cancellation of the load is not a failure of the page.
     {{State::Provisional, 0}, {State::Started, kStart}, {State::Refused, 0}, {State::Refused, 0},
      {State::Refused, 0}, {State::Refused, kSettle | kForget}, {State::Idle, 0}, {State::Refused, 0}},

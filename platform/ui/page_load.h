@@ -7,8 +7,9 @@
 // A load begins when the engine starts it. Its start is reported at once when the delegate allowed it
 // beforehand (a load the engine was asked for), or once the engine knows it is the page's own and the
 // delegate allows it. A redirect the delegate refuses stops the load; when its start was reported, it
-// ends as interrupted. A load the engine is asked for while another is on its way ends the other first
-// (the engine reports it failed, cancelled), then starts. Pure: no engine, no thread.
+// ends as interrupted. WebKit ends a load before it starts another (measured on 2.50: a load asked for
+// while another is on its way fails the other, cancelled); should a load start while a reported one
+// has not ended, that one ends as interrupted first. Pure: no engine, no thread.
 
 #include <cstdint>
 
@@ -40,12 +41,14 @@ class PageLoad {
   // What the engine does on a transition, in this order.
   enum Effect : unsigned {
     kNoEffect = 0,
-    kReportStart = 1u << 0,
-    kStopLoading = 1u << 1,
+    kStopLoading = 1u << 0,
+    // The load that was reported started ends as interrupted: a redirect of it was refused, or another
+    // load started before it ended.
+    kReportInterruption = 1u << 1,
+    kReportStart = 1u << 2,
     // The redirects still undecided were the frames': ask the delegate about them now.
-    kSettleFrameRedirects = 1u << 2,
-    kReportFailure = 1u << 3,       // the engine's own error
-    kReportInterruption = 1u << 4,  // the load was stopped by a refused redirect
+    kSettleFrameRedirects = 1u << 3,
+    kReportFailure = 1u << 4,  // with the engine's own error
     kReportFinish = 1u << 5,
     // What was pending for the frames of the page that has gone is moot.
     kForgetPendingFrames = 1u << 6,
