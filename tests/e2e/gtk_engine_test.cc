@@ -320,5 +320,24 @@ TEST_F(EngineTest, UserScriptAndHandlerStayInTheirWebView) {
   other->setDelegate(nullptr);
 }
 
+// A page that has committed but is still loading (an image that never arrives) is replaced by a new
+// load. WebKit decides the new load, then cancels the old one: a script asked for after the new load was
+// asked for must run on the new page, not on the old one as it goes.
+TEST_F(EngineTest, ScriptsAskedForDuringANewLoadRunOnTheNewPage) {
+  SilentServer server;
+  const URL slow = page("slow.html", "<html><head><title>slow</title></head><body><img src='" +
+                                         server.url().absoluteString() + "'></body></html>");
+  view_->loadRequest(URLRequest(slow));
+  EXPECT_EQ(evaluate(*view_, "document.title"), "slow");
+  EXPECT_TRUE(view_->isLoading());
+
+  view_->loadRequest(URLRequest(page("next.html", "<html><head><title>next</title></head></html>")));
+  EXPECT_EQ(evaluate(*view_, "document.title"), "next");
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "fail", "start", "finish"}));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].code, kURLErrorCancelled);
+}
+
 }  // namespace
 }  // namespace platform
