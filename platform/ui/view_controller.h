@@ -11,6 +11,11 @@
 
 namespace platform {
 
+// How a presented controller covers its presenter, and how it comes in. A face honours what its
+// toolkit can; the others are kept for the code that sets and reads them.
+enum class ModalPresentationStyle : int { FullScreen = 0, PageSheet = 1, FormSheet = 2 };
+enum class ModalTransitionStyle : int { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2 };
+
 class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
   ViewController() = default;
@@ -47,6 +52,10 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // The controller that presented this one or, for a child (the root of a presented navigation
   // controller), the one that presented its container.
   std::shared_ptr<ViewController> presentingViewController() const;
+  ModalPresentationStyle modalPresentationStyle() const { return modalPresentationStyle_; }
+  void setModalPresentationStyle(ModalPresentationStyle style) { modalPresentationStyle_ = style; }
+  ModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
+  void setModalTransitionStyle(ModalTransitionStyle style) { modalTransitionStyle_ = style; }
 
   // The container (a navigation controller) this controller is a child of.
   std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
@@ -62,6 +71,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   std::weak_ptr<ViewController> parent_;
+  ModalPresentationStyle modalPresentationStyle_ = ModalPresentationStyle::FullScreen;
+  ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
 };
 
 }  // namespace platform

@@ -1,0 +1,190 @@
+// The browser screen's lifecycle: loading under the shell's user-agent lock, closing, appearing, the
+// page feedback of the label, the spinner and the back and forward items, and the rotation answers.
+
+#include "Plugins/InAppBrowser/in_app_browser_view_controller.h"
+
+#include "Plugins/InAppBrowser/rotation_answers.h"
+#include "Plugins/InAppBrowser/system_version.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/shell/user_agent_util.h"
+
+namespace inappbrowser {
+namespace {
+
+constexpr const char* kLogDidFailLoad = "webView:didFailLoadWithError - %ld: %@";
+constexpr const char* kLoadErrorText = "Load Error";
+// Evaluates to "true" in a page that has no body (a download, an image, a text file shown alone).
+constexpr const char* kBodyIsNullScript = "document.body==null";
+constexpr const char* kScriptTrue = "true";
+// The system version from which the screen sets the status bar's style as it appears.
+constexpr const char* kStatusBarStyleVersion = "7.0";
+
+}  // namespace
+
+std::shared_ptr<InAppBrowserViewController> InAppBrowserViewController::create(std::string userAgent,
+                                                                              std::string prevUserAgent,
+                                                                              InAppBrowserOptions browserOptions) {
+  auto screen = std::make_shared<InAppBrowserViewController>(std::move(userAgent), std::move(prevUserAgent),
+                                                             std::move(browserOptions));
+  // The filter holds the screen weakly, so it can only be made once the screen is shared.
+  screen->webViewDelegate_ = std::make_unique<shell::WebViewDelegateFilter>(
+      std::weak_ptr<platform::WebViewDelegate>(std::static_pointer_cast<platform::WebViewDelegate>(screen)));
+  screen->createViews();
+  return screen;
+}
+
+InAppBrowserViewController::InAppBrowserViewController(std::string userAgent, std::string prevUserAgent,
+                                                       InAppBrowserOptions browserOptions)
+    : userAgent_(std::move(userAgent)),
+      prevUserAgent_(std::move(prevUserAgent)),
+      browserOptions_(std::move(browserOptions)) {}
+
+InAppBrowserViewController::~InAppBrowserViewController() {
+  // The web view may outlive the screen (a face may still hold it); it must not reach the filter.
+  if (webView_ && webView_->delegate() == webViewDelegate_.get()) webView_->setDelegate(nullptr);
+  shell::UserAgentUtil::releaseLock(&userAgentLockToken_);
+}
+
+std::weak_ptr<InAppBrowserViewController> InAppBrowserViewController::weakSelf() {
+  return std::static_pointer_cast<InAppBrowserViewController>(weak_from_this().lock());
+}
+
+platform::BarButtonItem::Action InAppBrowserViewController::action(void (InAppBrowserViewController::*method)()) {
+  // The screen owns its items, so an item's action holds the screen weakly.
+  return [weak = weakSelf(), method] {
+    if (auto self = weak.lock()) ((*self).*method)();
+  };
+}
+
+void InAppBrowserViewController::viewDidLoad() { platform::ViewController::viewDidLoad(); }
+
+void InAppBrowserViewController::viewDidUnload() {
+  webView_->loadHTMLString("", std::nullopt);
+  shell::UserAgentUtil::releaseLock(&userAgentLockToken_);
+  platform::ViewController::viewDidUnload();
+}
+
+void InAppBrowserViewController::viewWillAppear(bool animated) {
+  if (systemVersionIsAtLeast(kStatusBarStyleVersion)) {
+    platform::Application::shared().setStatusBarStyle(preferredStatusBarStyle());
+  }
+  rePositionViews();
+  platform::ViewController::viewWillAppear(animated);
+}
+
+void InAppBrowserViewController::close() {
+  // The navigation delegate lets go of the screen in browserExit; the screen stays alive to the end.
+  const auto self = weakSelf().lock();
+  // A grant still on its way is given back when it arrives (see lockGranted).
+  closed_ = true;
+  pendingRequest_.reset();
+  shell::UserAgentUtil::releaseLock(&userAgentLockToken_);
+  currentURL_.reset();
+  if (auto delegate = navigationDelegate()) delegate->browserExit();
+  // The dismissal waits for the next turn, so that the exit and everything the caller still does
+  // happen before the screen goes; the block keeps the screen alive until then.
+  platform::dispatchAsyncMain([self] {
+    if (!self || !self->presentingViewController()) return;
+    self->dismissViewController(true);
+  });
+}
+
+void InAppBrowserViewController::navigateTo(const platform::URL& url) {
+  platform::URLRequest request(url);
+  if (userAgentLockToken_ != 0) {
+    webView_->loadRequest(request);
+    return;
+  }
+  pendingRequest_ = std::move(request);
+  if (waitingForLock_) return;
+  waitingForLock_ = true;
+  shell::UserAgentUtil::acquireLock([weak = weakSelf()](long token) {
+    if (auto self = weak.lock()) {
+      self->lockGranted(token);
+    } else {
+      // The screen went before its turn came: nobody else may be kept waiting for it.
+      shell::UserAgentUtil::releaseLock(&token);
+    }
+  });
+}
+
+void InAppBrowserViewController::lockGranted(long token) {
+  waitingForLock_ = false;
+  if (closed_) {
+    shell::UserAgentUtil::releaseLock(&token);
+    return;
+  }
+  userAgentLockToken_ = token;
+  shell::UserAgentUtil::setUserAgent(userAgent_, token);
+  loadPendingRequest();
+}
+
+void InAppBrowserViewController::loadPendingRequest() {
+  if (!pendingRequest_) return;
+  const platform::URLRequest request = std::move(*pendingRequest_);
+  pendingRequest_.reset();
+  webView_->loadRequest(request);
+}
+
+void InAppBrowserViewController::goBack() { webView_->goBack(); }
+
+void InAppBrowserViewController::goForward() { webView_->goForward(); }
+
+void InAppBrowserViewController::updateButtons() {
+  backButton_->setEnabled(webView_->canGoBack());
+  forwardButton_->setEnabled(webView_->canGoForward());
+}
+
+bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
+                                                                                const platform::URLRequest& request,
+                                                                                platform::NavigationType type) {
+  // A navigation of the page itself, or a redirect of one; a frame's request leaves the URL alone.
+  if (request.isTopLevel()) currentURL_ = request.url;
+  auto delegate = navigationDelegate();
+  if (!delegate) return false;
+  return delegate->webViewShouldStartLoadWithRequestNavigationType(webView, request, type);
+}
+
+void InAppBrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  addressLabel_->setText(platform::Bundle::main().localizedString(kLoadingText));
+  updateButtons();
+  spinner_->startAnimating();
+  if (auto delegate = navigationDelegate()) delegate->webViewDidStartLoad(webView);
+}
+
+void InAppBrowserViewController::webViewDidFinishLoad(platform::WebView& webView) {
+  addressLabel_->setText(currentURL_ ? currentURL_->absoluteString() : std::string());
+  updateButtons();
+  spinner_->stopAnimating();
+  // A page without a body gets the shell's agent back; the screen goes on holding the lock. The answer
+  // comes on a later turn, so the screen is asked again then whether it still holds a token: a screen
+  // closed in the meantime has none, and there is nothing to set without one.
+  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf()](std::optional<std::string> result) {
+    auto self = weak.lock();
+    if (!self || result != kScriptTrue || self->userAgentLockToken_ == 0) return;
+    shell::UserAgentUtil::setUserAgent(self->prevUserAgent_, self->userAgentLockToken_);
+  });
+  if (auto delegate = navigationDelegate()) delegate->webViewDidFinishLoad(webView);
+}
+
+void InAppBrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {
+  platform::log(kLogDidFailLoad, {error.code, error.localizedDescription});
+  updateButtons();
+  spinner_->stopAnimating();
+  addressLabel_->setText(platform::Bundle::main().localizedString(kLoadErrorText));
+  if (auto delegate = navigationDelegate()) delegate->webViewDidFailLoadWithError(webView, error);
+}
+
+bool InAppBrowserViewController::shouldAutorotate() { return shouldAutorotateAnswer(orientationDelegate()); }
+
+unsigned InAppBrowserViewController::supportedInterfaceOrientations() {
+  return supportedInterfaceOrientationsAnswer(orientationDelegate());
+}
+
+bool InAppBrowserViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
+  return shouldAutorotateToInterfaceOrientationAnswer(orientationDelegate(), orientation);
+}
+
+}  // namespace inappbrowser
