@@ -23,19 +23,45 @@ constexpr const char* kAnalyticsChannel = "appstore";
 constexpr int kAnalyticsSessionTimeoutSeconds = 60;
 constexpr bool kAnalyticsCrashCapture = true;
 
-std::vector<AppDelegate::InitHook>& initHooks() {
-  static std::vector<AppDelegate::InitHook> hooks;
+std::vector<std::pair<int, AppDelegate::InitHook>>& initHooks() {
+  static std::vector<std::pair<int, AppDelegate::InitHook>> hooks;
   return hooks;
+}
+
+int nextInitHookId = 1;
+
+AppDelegate::RemoteNotificationHook& remoteNotificationHook() {
+  static AppDelegate::RemoteNotificationHook hook;
+  return hook;
+}
+
+AppDelegate::LocalNotificationHook& localNotificationHook() {
+  static AppDelegate::LocalNotificationHook hook;
+  return hook;
 }
 
 }  // namespace
 
-void AppDelegate::addInitHook(InitHook hook) { initHooks().push_back(std::move(hook)); }
+int AppDelegate::addInitHook(InitHook hook) {
+  const int id = nextInitHookId++;
+  initHooks().emplace_back(id, std::move(hook));
+  return id;
+}
+
+void AppDelegate::removeInitHook(int id) {
+  std::erase_if(initHooks(), [id](const auto& entry) { return entry.first == id; });
+}
+
 void AppDelegate::clearInitHooks() { initHooks().clear(); }
+
+void AppDelegate::setRemoteNotificationHook(RemoteNotificationHook hook) { remoteNotificationHook() = std::move(hook); }
+void AppDelegate::setLocalNotificationHook(LocalNotificationHook hook) { localNotificationHook() = std::move(hook); }
 
 std::shared_ptr<AppDelegate> AppDelegate::create() {
   std::shared_ptr<AppDelegate> delegate(new AppDelegate());
-  for (const InitHook& hook : initHooks()) hook(*delegate);
+  // A copy: a hook may add or remove hooks while it runs.
+  const auto hooks = initHooks();
+  for (const auto& entry : hooks) entry.second(*delegate);
   delegate->init();
   return delegate;
 }
@@ -84,9 +110,19 @@ bool AppDelegate::applicationOpenURLSourceApplicationAnnotation(platform::Applic
   return relayOpenedURL(url);
 }
 
-void AppDelegate::applicationDidReceiveLocalNotification(platform::Application& /*application*/,
+void AppDelegate::applicationDidReceiveLocalNotification(platform::Application& application,
                                                          const platform::LocalNotification& notification) {
+  // A copy, so that the hook may replace itself while it runs.
+  if (const LocalNotificationHook hook = localNotificationHook()) {
+    hook(*this, application, notification);
+    return;
+  }
   relayLocalNotification(notification);
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(platform::Application& application,
+                                                          const nlohmann::json& userInfo) {
+  if (const RemoteNotificationHook hook = remoteNotificationHook()) hook(*this, application, userInfo);
 }
 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/url_session.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -30,9 +32,25 @@ class AppDelegate : public platform::ApplicationDelegate,
 
   // Another subsystem may need to act on each new delegate before the delegate's own initialisation
   // runs (for example to subscribe it to the end of launching). Hooks run in the order added.
+  // addInitHook returns an id for removeInitHook.
   using InitHook = std::function<void(AppDelegate&)>;
-  static void addInitHook(InitHook hook);
+  static int addInitHook(InitHook hook);
+  static void removeInitHook(int id);
   static void clearInitHooks();
+
+  // Another subsystem may take the delegate's part in a system event: remote notifications, which the
+  // delegate does not handle itself, and local notifications, in place of the delegate's own relay.
+  // Class-wide, like the init hooks, so that the delegate never names the subsystem; an empty function
+  // gives the delegate its own behaviour back.
+  using RemoteNotificationHook =
+      std::function<void(AppDelegate&, platform::Application&, const nlohmann::json& userInfo)>;
+  using LocalNotificationHook =
+      std::function<void(AppDelegate&, platform::Application&, const platform::LocalNotification&)>;
+  static void setRemoteNotificationHook(RemoteNotificationHook hook);
+  static void setLocalNotificationHook(LocalNotificationHook hook);
+
+  // Keeps an observation that a hook made on this delegate's behalf for as long as the delegate lives.
+  void keepObservation(platform::Observation observation) { observations_.push_back(std::move(observation)); }
 
   // Runs the init hooks, then the initialiser body: the cookie policy and the shared URL cache.
   static std::shared_ptr<AppDelegate> create();
@@ -45,6 +63,8 @@ class AppDelegate : public platform::ApplicationDelegate,
                                                      const nlohmann::json& annotation) override;
   void applicationDidReceiveLocalNotification(platform::Application& application,
                                               const platform::LocalNotification& notification) override;
+  void applicationDidReceiveRemoteNotification(platform::Application& application,
+                                               const nlohmann::json& userInfo) override;
   void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
       platform::Application& application, const std::vector<std::uint8_t>& deviceToken) override;
   void applicationDidFailToRegisterForRemoteNotificationsWithError(platform::Application& application,
@@ -73,6 +93,7 @@ class AppDelegate : public platform::ApplicationDelegate,
 
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<shell::WebHostViewController> viewController_;
+  std::vector<platform::Observation> observations_;
 };
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/gtk/gtk_face.h"
+#include "platform/push/device_token_registrar.h"
 #include "platform/share/share_library.h"
 #include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hybridapp: cannot open a display (run it under Xvfb with scripts/run)\n");
     return 1;
   }
+  // Registration for remote notifications answers with this data directory's device token.
+  platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
   app::registerPluginClasses();
   // The sharing library attaches itself to the delegate's open-URL callback when the delegate is set.
   share::ShareLibrary::installOpenURLHook();

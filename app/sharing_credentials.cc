@@ -57,13 +57,6 @@ SharingCredentials SharingCredentials::fromReply(const nlohmann::json& reply, st
           std::move(weiboRedirectURL)};
 }
 
-std::string hiddenSecretText(const nlohmann::json& secret) {
-  if (secret.is_null()) return platform::kNullText;
-  const std::size_t length = secret.is_string() ? secret.get_ref<const std::string&>().size()
-                                                : platform::textOf(secret).size();
-  return "<hidden, " + std::to_string(length) + " characters>";
-}
-
 void handleCredentialsReply(const AppDelegate& delegate, const SharingRegistrationSettings& settings,
                             const std::optional<std::string>& data,
                             const std::optional<platform::HTTPURLResponse>& response,
@@ -76,7 +69,7 @@ void handleCredentialsReply(const AppDelegate& delegate, const SharingRegistrati
   const SharingCredentials credentials = SharingCredentials::fromReply(reply, settings.weiboRedirectURL);
   platform::log(kWeChatLogFormat, {credentials.weChat});
   // The WeChat app secret never reaches the log in the clear.
-  platform::log(kWeChatKeyLogFormat, {hiddenSecretText(credentials.weChatKey)});
+  platform::log(kWeChatKeyLogFormat, {platform::hiddenSecretText(credentials.weChatKey)});
 
   share::ShareLibrary::registerApp(
       settings.shareAppKey, sharePlatformList(),

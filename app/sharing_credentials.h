@@ -69,7 +69,4 @@ void importSharePlatform(int family);
 void configureSharePlatform(const SharingCredentials& credentials, int family,
                             share::FamilyConfiguration& configuration);
 
-// What the log shows of a secret: its length only, never the value.
-std::string hiddenSecretText(const nlohmann::json& secret);
-
 }  // namespace app

@@ -8,6 +8,7 @@ packages=(
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libsqlite3-dev libplist-dev libpugixml-dev nlohmann-json3-dev
   xvfb xauth x11-utils imagemagick
+  xdg-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "platform/analytics/analytics_client.h"
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -44,12 +45,28 @@ constexpr const char* kEmptyIdentifierLog = "analytics: event without an identif
 constexpr const char* kStoreUnavailableLog = "analytics: store unavailable, %@ not recorded";
 constexpr const char* kReportFailedLog = "analytics: report of %ld events failed (status %ld); they are kept";
 constexpr const char* kFailedCallLog = "analytics: %@ failed: %@";
+constexpr const char* kBadBoundLog =
+    "analytics: the setting analytics_max_stored_events is not a whole number from 1 (%@); using %ld";
 
 using platform::jsonText;
 
 std::string newSessionId() { return platform::GCharPtr(g_uuid_string_random()).get(); }
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+// The bound of the store, from the settings.
+std::size_t maxStoredEvents() {
+  const std::string text = platform::Settings::shared().string(kSettingMaxStoredEvents);
+  if (text.empty()) return kDefaultMaxStoredEvents;
+  const double value = platform::Settings::shared().number(kSettingMaxStoredEvents, std::nan(""));
+  // Above this no store could reach the bound anyway.
+  constexpr double kLargest = 1e15;
+  if (!(value >= 1 && value <= kLargest) || value != std::floor(value)) {
+    platform::log(kBadBoundLog, {text, static_cast<long>(kDefaultMaxStoredEvents)});
+    return kDefaultMaxStoredEvents;
+  }
+  return static_cast<std::size_t>(value);
+}
 
 // Runs `body`, logging whatever it throws, so that no exception leaves a public call.
 template <typename Body>
@@ -109,7 +126,8 @@ void AnalyticsClient::Impl::start(const std::string& key) {
     return;
   }
   if (!store) {
-    auto opened = std::make_unique<EventStore>(platform::AppDirectories::dataDirectory() / kStoreFileName);
+    auto opened = std::make_unique<EventStore>(platform::AppDirectories::dataDirectory() / kStoreFileName,
+                                               maxStoredEvents());
     if (!opened->isOpen()) return;  // the store logged why
     store = std::move(opened);
   }
@@ -257,6 +275,10 @@ AnalyticsClient::AnalyticsClient(AnalyticsConfig& config, Uploader uploader, Clo
     : impl_(std::make_shared<Impl>(config, std::move(uploader), std::move(clock))) {}
 
 AnalyticsClient::~AnalyticsClient() = default;
+
+void AnalyticsClient::resetForTesting() {
+  impl_ = std::make_shared<Impl>(impl_->config, impl_->uploader, impl_->clock);
+}
 
 void AnalyticsClient::start(const std::string& appKey) {
   appendCallLog(kStartPrefix + appKey);

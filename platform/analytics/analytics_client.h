@@ -32,6 +32,9 @@ inline constexpr int kBatchReportEventCount = 20;
 inline constexpr int kBatchReportIntervalSeconds = 60;
 // The largest number of rows one report carries; more are sent by the reports that follow it.
 inline constexpr std::size_t kMaxEventsPerReport = 500;
+// The setting that bounds the store: at most this many events wait for a report (default
+// kDefaultMaxStoredEvents); when it is full, the oldest are dropped first.
+inline constexpr const char* kSettingMaxStoredEvents = "analytics_max_stored_events";
 
 class AnalyticsClient {
  public:
@@ -48,7 +51,7 @@ class AnalyticsClient {
   AnalyticsClient(const AnalyticsClient&) = delete;
   AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
-  // Opens the store, begins a new session, stores the crash records an earlier process left, and
+  // Opens the store (bounded by the setting kSettingMaxStoredEvents), begins a new session, stores the crash records an earlier process left, and
   // reports what waits on the next turn of the main queue (after the settings made right after the
   // start). An empty app key is logged and the client stays unstarted. Calls made before the start
   // record nothing.
@@ -75,6 +78,10 @@ class AnalyticsClient {
   bool isReporting() const;
   std::string sessionId() const;
   AnalyticsConfig& config();
+
+  // Forgets the open store, the session and the report in flight, so that a test starts afresh with a
+  // data directory of its own. The configuration, uploader and clock stay.
+  void resetForTesting();
 
   // The calls made on the client and its configuration, in order: "start <app key>" and the lines
   // listed in analytics_config.h.

@@ -1,5 +1,7 @@
 #include "platform/analytics/event_store.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include "platform/foundation/log.h"
@@ -26,37 +28,17 @@ constexpr const char* kCountAll = "SELECT count(*) FROM events";
 // A wait for another connection's lock (a second client over the same file) before giving up.
 constexpr int kBusyTimeoutMs = 2000;
 
-std::string columnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  const int length = sqlite3_column_bytes(statement, column);
-  return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), length);
-}
+constexpr const char* kDeleteOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
+constexpr const char* kDroppedLog = "analytics: the store is full (limit %ld events); dropped the %ld oldest";
 
-bool bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-  return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
-         SQLITE_OK;
-}
-
-// Leaves a reused statement ready for its next run whatever happened in this one.
-class StatementRun {
- public:
-  explicit StatementRun(sqlite3_stmt* statement) : statement_(statement) {}
-  ~StatementRun() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-  StatementRun(const StatementRun&) = delete;
-  StatementRun& operator=(const StatementRun&) = delete;
-
- private:
-  sqlite3_stmt* statement_;
-};
+using platform::bindText;
+using platform::columnText;
+using StatementRun = platform::SQLiteStatementRun;
 
 }  // namespace
 
-void EventStore::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-
-EventStore::EventStore(const std::filesystem::path& file) {
+EventStore::EventStore(const std::filesystem::path& file, std::size_t maxEvents)
+    : maxEvents_(std::max<std::size_t>(maxEvents, 1)) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -75,11 +57,13 @@ EventStore::EventStore(const std::filesystem::path& file) {
   selectOldest_ = prepare(kSelectOldest);
   deleteById_ = prepare(kDeleteById);
   countAll_ = prepare(kCountAll);
-  if (!insert_ || !selectOldest_ || !deleteById_ || !countAll_) {
+  deleteOldest_ = prepare(kDeleteOldest);
+  if (!insert_ || !selectOldest_ || !deleteById_ || !countAll_ || !deleteOldest_) {
     insert_.reset();
     selectOldest_.reset();
     deleteById_.reset();
     countAll_.reset();
+    deleteOldest_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -90,6 +74,7 @@ EventStore::~EventStore() {
   selectOldest_.reset();
   deleteById_.reset();
   countAll_.reset();
+  deleteOldest_.reset();
   if (db_ != nullptr) sqlite3_close(db_);
 }
 
@@ -104,17 +89,39 @@ bool EventStore::execute(const char* sql) {
 }
 
 EventStore::Statement EventStore::prepare(const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-    logError(sql);
-    sqlite3_finalize(statement);
-    return nullptr;
-  }
-  return Statement(statement);
+  Statement statement = platform::prepareStatement(db_, sql);
+  if (!statement) logError(sql);
+  return statement;
 }
 
 std::optional<std::int64_t> EventStore::append(const StoredEvent& event) {
   if (!isOpen()) return std::nullopt;
+  if (!execute("BEGIN IMMEDIATE")) return std::nullopt;
+  const std::optional<std::int64_t> id = makeRoom() ? insert(event) : std::nullopt;
+  if (!id || !execute("COMMIT")) {
+    execute("ROLLBACK");
+    return std::nullopt;
+  }
+  return id;
+}
+
+bool EventStore::makeRoom() {
+  const std::int64_t stored = count();
+  const auto limit = static_cast<std::int64_t>(maxEvents_);
+  if (stored < limit) return true;
+  const std::int64_t excess = stored - limit + 1;
+  sqlite3_stmt* statement = deleteOldest_.get();
+  StatementRun run(statement);
+  sqlite3_bind_int64(statement, 1, excess);
+  if (sqlite3_step(statement) != SQLITE_DONE) {
+    logError("drop oldest");
+    return false;
+  }
+  platform::log(kDroppedLog, {static_cast<long>(limit), static_cast<long>(sqlite3_changes(db_))});
+  return true;
+}
+
+std::optional<std::int64_t> EventStore::insert(const StoredEvent& event) {
   sqlite3_stmt* statement = insert_.get();
   StatementRun run(statement);
   const bool bound = bindText(statement, 1, event.session) && bindText(statement, 2, event.kind) &&

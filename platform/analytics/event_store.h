@@ -6,6 +6,9 @@
 //
 // Schema: events(id INTEGER PRIMARY KEY, session, kind, name, value_json, created_at, channel), with
 // created_at in milliseconds since the epoch.
+//
+// The store is bounded: it holds at most a set number of rows. An append to a full store first drops
+// the oldest rows (lowest ids) to make room, and logs how many went.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/sqlite_statement.h"
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace analytics {
+
+inline constexpr std::size_t kDefaultMaxStoredEvents = 10000;
 
 // Kinds of stored rows.
 inline constexpr const char* kKindEvent = "event";
@@ -36,38 +42,42 @@ struct StoredEvent {
 
 class EventStore {
  public:
-  // Opens the file, creating it and the table when missing. On failure isOpen() is false and every
-  // call does nothing.
-  explicit EventStore(const std::filesystem::path& file);
+  // Opens the file, creating it and the table when missing, to hold at most `maxEvents` rows (at least
+  // one). On failure isOpen() is false and every call does nothing.
+  explicit EventStore(const std::filesystem::path& file, std::size_t maxEvents = kDefaultMaxStoredEvents);
   ~EventStore();
   EventStore(const EventStore&) = delete;
   EventStore& operator=(const EventStore&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
 
-  // Stores one row (its id is ignored) and returns the id it was given.
+  // Stores one row (its id is ignored) and returns the id it was given. In a full store the oldest rows
+  // are dropped first, in the same transaction.
   std::optional<std::int64_t> append(const StoredEvent& event);
   // The oldest rows, in id order, at most `limit` of them.
   std::vector<StoredEvent> oldest(std::size_t limit);
   // Deletes exactly the rows with these ids, all or none.
   bool remove(const std::vector<std::int64_t>& ids);
   std::int64_t count();
+  std::size_t maxEvents() const { return maxEvents_; }
 
  private:
-  struct StatementDeleter {
-    void operator()(sqlite3_stmt* statement) const;
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+  using Statement = platform::SQLiteStatement;
 
   bool execute(const char* sql);
   Statement prepare(const char* sql);
   void logError(const char* what);
+  // Drops the oldest rows so that one more fits; false when that failed. Inside a transaction.
+  bool makeRoom();
+  std::optional<std::int64_t> insert(const StoredEvent& event);
 
   sqlite3* db_ = nullptr;
+  std::size_t maxEvents_;
   Statement insert_;
   Statement selectOldest_;
   Statement deleteById_;
   Statement countAll_;
+  Statement deleteOldest_;
 };
 
 }  // namespace analytics

@@ -8,6 +8,12 @@ std::string textOf(const nlohmann::json& value) {
   return jsonText(value);
 }
 
+std::string hiddenSecretText(const nlohmann::json& secret) {
+  if (secret.is_null()) return kNullText;
+  const std::size_t length = secret.is_string() ? secret.get_ref<const std::string&>().size() : textOf(secret).size();
+  return "<hidden, " + std::to_string(length) + " characters>";
+}
+
 std::string jsonText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -38,6 +38,9 @@ void GtkFace::viewControllerDidPresent(ViewController&, ViewController& presente
 void GtkFace::viewControllerDidDismiss(ViewController&, ViewController& presented) { screen_.didDismiss(presented); }
 
 void GtkFace::presentLocalNotification(const LocalNotification& notification) { showDesktopNotification(notification); }
+void GtkFace::withdrawLocalNotification(const LocalNotification& notification) {
+  withdrawDesktopNotification(notification);
+}
 
 bool installFace(int* argc, char*** argv) {
   if (installedFace()) return true;

@@ -34,6 +34,7 @@ class GtkFace final : public Face {
   URLOpener& urlOpener() override { return opener_; }
   PasteboardBackend& pasteboard() override { return pasteboard_; }
   void presentLocalNotification(const LocalNotification& notification) override;
+  void withdrawLocalNotification(const LocalNotification& notification) override;
   // No dialog draws alerts yet: the model lists them (AlertView::visibleAlerts) and nothing shows.
   void presentAlert(AlertView&) override {}
   void dismissAlert(AlertView&) override {}

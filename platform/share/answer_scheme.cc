@@ -27,17 +27,33 @@ std::optional<std::string> schemeFrom(const char* prefix, const std::optional<st
 
 }  // namespace
 
-std::optional<std::string> answerSchemeOf(int family, const FamilyConfiguration& configuration) {
+std::optional<std::string> appIdentifierOf(int family, const FamilyConfiguration& configuration) {
   switch (family) {
     case WeChatFamily:
-      return schemeFrom(kWeChatSchemePrefix, configuration.value(kConfigAppId));
     case QQFamily:
-      return schemeFrom(kQQSchemePrefix, configuration.value(kConfigAppId));
+      return configuration.value(kConfigAppId);
     case SinaWeibo:
-      return schemeFrom(kSinaWeiboSchemePrefix, configuration.value(kConfigAppKey));
+      return configuration.value(kConfigAppKey);
     default:
       return std::nullopt;
   }
+}
+
+std::optional<std::string> answerSchemeForIdentifier(int family, const std::optional<std::string>& identifier) {
+  switch (family) {
+    case WeChatFamily:
+      return schemeFrom(kWeChatSchemePrefix, identifier);
+    case QQFamily:
+      return schemeFrom(kQQSchemePrefix, identifier);
+    case SinaWeibo:
+      return schemeFrom(kSinaWeiboSchemePrefix, identifier);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> answerSchemeOf(int family, const FamilyConfiguration& configuration) {
+  return answerSchemeForIdentifier(family, appIdentifierOf(family, configuration));
 }
 
 std::optional<std::string> schemeOfURLText(const std::string& url) {

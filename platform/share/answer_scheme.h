@@ -15,6 +15,14 @@ namespace share {
 // none or its configuration lacks the identifier the scheme is made from.
 std::optional<std::string> answerSchemeOf(int family, const FamilyConfiguration& configuration);
 
+// The identifier that the platform issued to this application and that its answer scheme is made
+// from: the app identifier of WeChat and QQ, the app key of Sina Weibo.
+std::optional<std::string> appIdentifierOf(int family, const FamilyConfiguration& configuration);
+
+// The answer scheme of a family for that identifier; a platform's client application uses it to find
+// where to answer.
+std::optional<std::string> answerSchemeForIdentifier(int family, const std::optional<std::string>& identifier);
+
 // The scheme of a URL text in lower case; nullopt when the text does not start with a valid scheme.
 std::optional<std::string> schemeOfURLText(const std::string& url);
 

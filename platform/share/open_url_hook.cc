@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/share/client_shares.h"
 #include "platform/share/share_library.h"
 #include "platform/ui/application.h"
 
@@ -26,7 +27,10 @@ void attach(platform::Application& application, platform::ApplicationDelegate&) 
   application.removeOpenURLPreHandler(currentPreHandler());
   currentPreHandler() = application.addOpenURLPreHandler(
       [](const platform::URL& url, const std::string& sourceApplication) {
-        ShareLibrary::handleOpenURL(url.absoluteString(), sourceApplication);
+        // The pre-handlers run on the main thread, where the share's state handler must run.
+        if (std::optional<int> family = ShareLibrary::handleOpenURL(url.absoluteString(), sourceApplication)) {
+          ClientShares::main().answer(*family, url.absoluteString());
+        }
       });
 }
 

@@ -160,9 +160,9 @@ void ShareLibrary::markLinked(int family) {
   state().linked.insert(family);
 }
 
-bool ShareLibrary::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+std::optional<int> ShareLibrary::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
   auto scheme = schemeOfURLText(url);
-  if (!scheme) return false;
+  if (!scheme) return std::nullopt;
   std::lock_guard lock(state().mutex);
   for (int family : state().linked) {
     auto configuration = state().configurations.find(family);
@@ -171,9 +171,9 @@ bool ShareLibrary::handleOpenURL(const std::string& url, const std::string& sour
     // The answer's query may carry the platform's tokens: only the family and the scheme are logged.
     platform::log(kLogAnswer, {static_cast<long>(family), *scheme});
     state().lastAnswer = ShareAnswer{family, url, sourceApplication};
-    return true;
+    return family;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::optional<ShareAnswer> ShareLibrary::lastAnswer() {

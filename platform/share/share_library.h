@@ -62,8 +62,8 @@ class ShareLibrary {
   // so that the platforms' answers reach it before the delegate sees the URL. Main thread only, like
   // the application; installing twice is harmless.
   static void installOpenURLHook();
-  // Offers an opened URL to the linked families; true when one of them recognised it as its answer.
-  static bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
+  // Offers an opened URL to the linked families; the family that recognised it as its answer, if any.
+  static std::optional<int> handleOpenURL(const std::string& url, const std::string& sourceApplication);
   static std::optional<ShareAnswer> lastAnswer();
 
   // Forgets registration, configurations, links and answers (tests start from a fresh library).

@@ -23,6 +23,16 @@ enum ShareResponseState : int {
   Cancel = 3,
 };
 
+// The platforms a share can go to (the families are not among them).
+inline constexpr int kSharePlatforms[] = {SinaWeibo, QZone, WeChatSession, WeChatTimeline, QQFriend};
+
+constexpr bool isSharePlatform(int platform) {
+  for (int candidate : kSharePlatforms) {
+    if (candidate == platform) return true;
+  }
+  return false;
+}
+
 // The family a platform number belongs to: WeChat friends and Moments are the WeChat family, QQ friends
 // and QZone the QQ family; any other number is its own family.
 constexpr int shareFamilyOf(int platform) {

@@ -44,7 +44,8 @@ void Application::reset() {
   statusBarHidden_ = false;
   badgeNumber_ = 0;
   registrar_ = std::make_shared<RecordingNotificationRegistrar>();
-  generation_ = std::make_shared<int>(0);
+  state_ = ApplicationState::Inactive;
+  scheduled_.clear();
 }
 
 int Application::addDelegateSetHook(DelegateSetHook hook) {
@@ -130,15 +131,34 @@ void Application::scheduleLocalNotification(const LocalNotification& notificatio
   const auto now = system_clock::now();
   const auto due = notification.fireDate.value_or(now);
   const auto delay = due > now ? ceil<milliseconds>(due - now) : milliseconds(0);
-  std::weak_ptr<int> generation = generation_;
-  dispatchAfterMain(delay, [this, generation, notification] {
-    if (generation.lock()) presentLocalNotificationNow(notification);
+  const std::uint64_t id = nextScheduledId_++;
+  scheduled_.emplace_back(id, notification);
+  // The application lives as long as the process, so the timer may hold it.
+  dispatchAfterMain(delay, [this, id] {
+    const auto entry = std::find_if(scheduled_.begin(), scheduled_.end(),
+                                    [id](const auto& scheduled) { return scheduled.first == id; });
+    if (entry == scheduled_.end()) return;
+    const LocalNotification firing = std::move(entry->second);
+    scheduled_.erase(entry);
+    presentLocalNotificationNow(firing);
   });
 }
 
 void Application::presentLocalNotificationNow(const LocalNotification& notification) {
+  if (notification.applicationIconBadgeNumber > 0) setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
   Face::current().presentLocalNotification(notification);
   deliverLocalNotification(notification);
+}
+
+std::vector<LocalNotification> Application::scheduledLocalNotifications() const {
+  std::vector<LocalNotification> notifications;
+  for (const auto& [id, notification] : scheduled_) notifications.push_back(notification);
+  return notifications;
+}
+
+void Application::cancelLocalNotification(const LocalNotification& notification) {
+  std::erase_if(scheduled_, [&notification](const auto& scheduled) { return scheduled.second == notification; });
+  Face::current().withdrawLocalNotification(notification);
 }
 
 void Application::simulateMemoryWarning() {
@@ -152,21 +172,25 @@ void Application::simulateMemoryWarning() {
 }
 
 void Application::didBecomeActive() {
+  state_ = ApplicationState::Active;
   if (const auto current = delegate_) current->applicationDidBecomeActive(*this);
   NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification, this);
 }
 
 void Application::willResignActive() {
+  state_ = ApplicationState::Inactive;
   if (const auto current = delegate_) current->applicationWillResignActive(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification, this);
 }
 
 void Application::didEnterBackground() {
+  state_ = ApplicationState::Background;
   if (const auto current = delegate_) current->applicationDidEnterBackground(*this);
   NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification, this);
 }
 
 void Application::willEnterForeground() {
+  state_ = ApplicationState::Inactive;
   if (const auto current = delegate_) current->applicationWillEnterForeground(*this);
   NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
 }
@@ -186,6 +210,12 @@ void Application::setStatusBarHidden(bool hidden, bool /*animated*/) {
   if (hidden == statusBarHidden_) return;
   statusBarHidden_ = hidden;
   NotificationCenter::defaultCenter().post(kApplicationStatusBarDidChangeNotification);
+}
+
+void Application::setApplicationIconBadgeNumber(long number) {
+  if (number == badgeNumber_) return;
+  badgeNumber_ = number;
+  NotificationCenter::defaultCenter().post(kApplicationIconBadgeNumberDidChangeNotification, this);
 }
 
 Rect Application::statusBarFrame() const {
@@ -210,6 +240,8 @@ void Application::registerForRemoteNotificationTypes(unsigned types) {
 void Application::registerUserNotificationSettings(const UserNotificationSettings& settings) {
   registrar_->registerUserNotificationSettings(settings);
 }
+
+void Application::unregisterForRemoteNotifications() { registrar_->unregisterForRemoteNotifications(); }
 
 void Application::setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar) {
   registrar_ = registrar ? std::move(registrar) : std::make_shared<RecordingNotificationRegistrar>();

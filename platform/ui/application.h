@@ -39,6 +39,9 @@ inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
 
 // Posted when the status bar's style or visibility changes, so that a face can redraw it.
 inline constexpr const char* kApplicationStatusBarDidChangeNotification = "ApplicationStatusBarDidChangeNotification";
+// Posted when the icon badge number changes, so that a face can show it on the desktop's dock.
+inline constexpr const char* kApplicationIconBadgeNumberDidChangeNotification =
+    "ApplicationIconBadgeNumberDidChangeNotification";
 
 // Keys of the launch options.
 inline constexpr const char* kLaunchOptionsURLKey = "ApplicationLaunchOptionsURLKey";
@@ -48,6 +51,10 @@ inline constexpr const char* kLaunchOptionsRemoteNotificationKey = "ApplicationL
 inline constexpr const char* kLaunchOptionsLocalNotificationKey = "ApplicationLaunchOptionsLocalNotificationKey";
 
 enum class StatusBarStyle : int { Default = 0, LightContent = 1 };
+
+// Active: in front and receiving events; inactive: starting, or in front without events; background:
+// not shown.
+enum class ApplicationState : int { Active = 0, Inactive = 1, Background = 2 };
 
 // Notification types a registration asks for (bits).
 enum UserNotificationType : unsigned {
@@ -61,10 +68,15 @@ struct LocalNotification {
   std::optional<std::chrono::system_clock::time_point> fireDate;  // none: now
   std::string alertBody;
   std::string alertAction;
-  long applicationIconBadgeNumber = 0;
+  long applicationIconBadgeNumber = 0;  // 0: the badge is left as it is
   nlohmann::json userInfo;  // null when there is none
   std::string soundName;
+  // Two notifications with the same content are the same notification (cancelling one cancels both).
+  bool operator==(const LocalNotification&) const = default;
 };
+
+// The sound name that asks for the desktop's default notification sound.
+inline constexpr const char* kLocalNotificationDefaultSoundName = "default";
 
 // What a user can do from a notification, and the categories that group those actions.
 struct UserNotificationAction {
@@ -132,6 +144,8 @@ class RemoteNotificationRegistrar {
   virtual void registerForRemoteNotifications() = 0;
   virtual void registerForRemoteNotificationTypes(unsigned types) = 0;
   virtual void registerUserNotificationSettings(const UserNotificationSettings& settings) = 0;
+  // Ends the registration; a channel without such a step ignores it.
+  virtual void unregisterForRemoteNotifications() {}
 };
 
 // The registrar in place until a face installs another: it records each call and never answers, as a
@@ -139,7 +153,7 @@ class RemoteNotificationRegistrar {
 class RecordingNotificationRegistrar final : public RemoteNotificationRegistrar {
  public:
   struct Call {
-    enum class Kind { RemoteNotifications, RemoteNotificationTypes, UserNotificationSettings } kind;
+    enum class Kind { RemoteNotifications, RemoteNotificationTypes, UserNotificationSettings, Unregister } kind;
     unsigned types = 0;
     UserNotificationSettings settings;
   };
@@ -150,6 +164,7 @@ class RecordingNotificationRegistrar final : public RemoteNotificationRegistrar 
   void registerUserNotificationSettings(const UserNotificationSettings& settings) override {
     calls_.push_back({Call::Kind::UserNotificationSettings, settings.types, settings});
   }
+  void unregisterForRemoteNotifications() override { calls_.push_back({Call::Kind::Unregister, 0, {}}); }
   const std::vector<Call>& calls() const { return calls_; }
   void clear() { calls_.clear(); }
 
@@ -194,20 +209,27 @@ class Application {
   void deliverRegistrationError(const Error& error);
 
   // Local notifications: shown by the face and delivered to the delegate at their fire date (at once
-  // without one).
+  // without one). A notification with a badge number sets the icon badge when it fires.
   void scheduleLocalNotification(const LocalNotification& notification);
   void presentLocalNotificationNow(const LocalNotification& notification);
+  // The notifications scheduled and not yet fired, in the order scheduled.
+  std::vector<LocalNotification> scheduledLocalNotifications() const;
+  // Unschedules every scheduled notification equal to `notification`, and has the face take it off the
+  // desktop if it is shown there.
+  void cancelLocalNotification(const LocalNotification& notification);
 
   // The delegate's memory-warning handler, the controllers on screen, then
   // kApplicationDidReceiveMemoryWarningNotification.
   void simulateMemoryWarning();
 
-  // Life-cycle changes: the delegate's handler, then the notification.
+  // Life-cycle changes: the state, the delegate's handler, then the notification.
   void didBecomeActive();
   void willResignActive();
   void didEnterBackground();
   void willEnterForeground();
   void willTerminate();
+  // Inactive until the launch makes it active.
+  ApplicationState applicationState() const { return state_; }
 
   StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
   void setStatusBarStyle(StatusBarStyle style, bool animated = false);
@@ -218,7 +240,8 @@ class Application {
   static constexpr double kStatusBarHeight = 20;
 
   long applicationIconBadgeNumber() const { return badgeNumber_; }
-  void setApplicationIconBadgeNumber(long number) { badgeNumber_ = number; }
+  // Posts kApplicationIconBadgeNumberDidChangeNotification when the number changes.
+  void setApplicationIconBadgeNumber(long number);
 
   // Through the face's URL opener.
   bool canOpenURL(const URL& url);
@@ -227,12 +250,13 @@ class Application {
   void registerForRemoteNotifications();
   void registerForRemoteNotificationTypes(unsigned types);
   void registerUserNotificationSettings(const UserNotificationSettings& settings);
+  void unregisterForRemoteNotifications();
   // nullptr restores the default RecordingNotificationRegistrar (with no calls recorded).
   void setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar);
   RemoteNotificationRegistrar& remoteNotificationRegistrar() { return *registrar_; }
 
-  // Back to the state at start (delegate, handlers, status bar, badge, registrar); the delegate-set
-  // hooks stay. For tests.
+  // Back to the state at start (delegate, handlers, state, status bar, badge, registrar, scheduled
+  // notifications); the delegate-set hooks stay. For tests.
   void reset();
 
  private:
@@ -245,8 +269,11 @@ class Application {
   bool statusBarHidden_ = false;
   long badgeNumber_ = 0;
   std::shared_ptr<RemoteNotificationRegistrar> registrar_;
-  // Dropped on reset, so that notifications scheduled before it never fire into a later test.
-  std::shared_ptr<int> generation_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  // Each scheduled notification under the number of its timer; a timer whose entry has gone (fired,
+  // cancelled or reset) does nothing.
+  std::vector<std::pair<std::uint64_t, LocalNotification>> scheduled_;
+  std::uint64_t nextScheduledId_ = 1;
 };
 
 }  // namespace platform

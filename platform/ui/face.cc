@@ -47,6 +47,9 @@ PasteboardBackend& ForwardingFace::pasteboard() { return inner_->pasteboard(); }
 void ForwardingFace::presentLocalNotification(const LocalNotification& notification) {
   inner_->presentLocalNotification(notification);
 }
+void ForwardingFace::withdrawLocalNotification(const LocalNotification& notification) {
+  inner_->withdrawLocalNotification(notification);
+}
 void ForwardingFace::presentAlert(AlertView& alert) { inner_->presentAlert(alert); }
 void ForwardingFace::dismissAlert(AlertView& alert) { inner_->dismissAlert(alert); }
 

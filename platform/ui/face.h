@@ -45,6 +45,8 @@ class Face {
   virtual URLOpener& urlOpener() = 0;
   virtual PasteboardBackend& pasteboard() = 0;
   virtual void presentLocalNotification(const LocalNotification& notification) = 0;
+  // Takes a notification shown earlier off the desktop, if it is still there.
+  virtual void withdrawLocalNotification(const LocalNotification& notification) = 0;
   virtual void presentAlert(AlertView& alert) = 0;
   virtual void dismissAlert(AlertView& alert) = 0;
 
@@ -72,6 +74,7 @@ class ForwardingFace : public Face {
   URLOpener& urlOpener() override;
   PasteboardBackend& pasteboard() override;
   void presentLocalNotification(const LocalNotification& notification) override;
+  void withdrawLocalNotification(const LocalNotification& notification) override;
   void presentAlert(AlertView& alert) override;
   void dismissAlert(AlertView& alert) override;
 

@@ -25,6 +25,7 @@ class HeadlessFace : public Face {
   URLOpener& urlOpener() override { return *opener_; }
   PasteboardBackend& pasteboard() override { return *pasteboard_; }
   void presentLocalNotification(const LocalNotification&) override {}
+  void withdrawLocalNotification(const LocalNotification&) override {}
   void presentAlert(AlertView&) override {}
   void dismissAlert(AlertView&) override {}
 

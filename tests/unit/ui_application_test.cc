@@ -211,22 +211,27 @@ TEST_F(ApplicationTest, MemoryWarningReachesDelegateControllersAndObservers) {
   EXPECT_EQ(presented->warnings, 1);
 }
 
+// The face of the test, which notes the alert body of each local notification it shows or withdraws.
+class NotificationFace : public ForwardingFace {
+ public:
+  void presentLocalNotification(const LocalNotification& n) override { shown.push_back(n.alertBody); }
+  void withdrawLocalNotification(const LocalNotification& n) override { withdrawn.push_back(n.alertBody); }
+  std::vector<std::string> shown;
+  std::vector<std::string> withdrawn;
+};
+
+// Keeps the alert body of each local notification it receives.
+class LocalDelegate : public ApplicationDelegate {
+ public:
+  std::vector<std::string> bodies;
+  void applicationDidReceiveLocalNotification(Application&, const LocalNotification& n) override {
+    bodies.push_back(n.alertBody);
+  }
+};
+
 TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
-  class LocalDelegate : public ApplicationDelegate {
-   public:
-    std::vector<std::string> bodies;
-    void applicationDidReceiveLocalNotification(Application&, const LocalNotification& n) override {
-      bodies.push_back(n.alertBody);
-    }
-  };
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
-  // The face shows each notification it is handed.
-  class NotificationFace : public ForwardingFace {
-   public:
-    void presentLocalNotification(const LocalNotification& n) override { shown.push_back(n.alertBody); }
-    std::vector<std::string> shown;
-  };
   auto face = std::make_shared<NotificationFace>();
   ScopedFace installed(face);
   const std::vector<std::string>& shown = face->shown;
@@ -244,6 +249,53 @@ TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
   app.setDelegate(local);
   runMainUntilIdle();
   EXPECT_EQ(local->bodies.size(), 1u);
+}
+
+TEST_F(ApplicationTest, ACancelledNotificationNeverFiresAndAFiredOneSetsTheBadge) {
+  auto local = std::make_shared<LocalDelegate>();
+  app.setDelegate(local);
+  auto face = std::make_shared<NotificationFace>();
+  ScopedFace installed(face);
+  const std::vector<std::string>& withdrawn = face->withdrawn;
+  auto badges = record(kApplicationIconBadgeNumberDidChangeNotification);
+
+  LocalNotification cancelled;
+  cancelled.alertBody = "cancelled";
+  cancelled.fireDate = std::chrono::system_clock::now() + std::chrono::milliseconds(10);
+  LocalNotification kept = cancelled;
+  kept.alertBody = "kept";
+  kept.applicationIconBadgeNumber = 2;
+  app.scheduleLocalNotification(cancelled);
+  app.scheduleLocalNotification(kept);
+  EXPECT_EQ(app.scheduledLocalNotifications().size(), 2u);
+  app.cancelLocalNotification(cancelled);
+  EXPECT_EQ(app.scheduledLocalNotifications(), std::vector<LocalNotification>{kept});
+  EXPECT_EQ(withdrawn, std::vector<std::string>{"cancelled"});
+
+  EXPECT_TRUE(runMainUntil([&] { return !local->bodies.empty(); }, std::chrono::seconds(2)));
+  runMainUntilIdle();
+  EXPECT_EQ(local->bodies, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 2);
+  // Set to what it already is, the badge posts nothing.
+  app.setApplicationIconBadgeNumber(2);
+  EXPECT_EQ(calls, std::vector<std::string>{std::string(kApplicationIconBadgeNumberDidChangeNotification) + " null"});
+}
+
+TEST_F(ApplicationTest, TheStateFollowsTheLifeCycle) {
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.launch(delegate, nlohmann::json::object());
+  EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+  app.willResignActive();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.didEnterBackground();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Background);
+  app.willEnterForeground();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
+  app.didBecomeActive();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+  app.reset();
+  EXPECT_EQ(app.applicationState(), ApplicationState::Inactive);
 }
 
 }  // namespace

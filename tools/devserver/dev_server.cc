@@ -65,6 +65,7 @@ DevServer::~DevServer() {
 bool DevServer::listen(int port, std::string& error) {
   server_.reset(soup_server_new(nullptr, nullptr));
   soup_server_add_handler(server_.get(), nullptr, &DevServer::onRequest, this, nullptr);
+  push_.attach(server_.get());
   GError* listenError = nullptr;
   if (!soup_server_listen_local(server_.get(), static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
                                 &listenError)) {

@@ -6,6 +6,7 @@
 //   POST /shareappid    the data file's "credentials"
 //   POST /appsharetype  the data file's "sharetypes"
 //   POST /report        {"ok":true}: share reports and analytics can point here
+//   /push/...           the push service stand-in (push_service.h)
 //   other methods on these paths: 405; other paths: 404
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/glib_ptr.h"
+#include "tools/devserver/push_service.h"
 
 namespace devserver {
 
@@ -42,6 +44,8 @@ class DevServer {
 
   nlohmann::json data_;
   platform::GObjectPtr<SoupServer> server_;
+  // After the server, so that it goes first and closes its connections while the server is still there.
+  PushService push_;
   int port_ = 0;
 };
 

@@ -1,0 +1,61 @@
+// The report of a successful share, sent to the URL the page gave.
+
+#include <chrono>
+
+#include "Plugins/InAppBrowser/log_summary.h"
+#include "Plugins/Share/shareplugin.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/value_text.h"
+
+namespace shareplugin {
+namespace {
+
+// Values from the page or a server reach the log cut to a bounded summary.
+using inappbrowser::logSummary;
+
+constexpr const char* kMethodPost = "POST";
+constexpr const char* kLogData = "data: %@";
+constexpr const char* kTokenKey = "token";
+constexpr const char* kLogNotAURL =
+    "share: report not sent: the report URL (%ld bytes) is not a URL; the page must give an http or https URL";
+constexpr const char* kLogNotHTTP =
+    "share: report not sent: the report URL's scheme \"%@\" is not http or https; the page must give an http or https "
+    "URL";
+
+bool isHTTP(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+}  // namespace
+
+void Shareplugin::sendReport(const std::string& reportURL, const std::string& body) {
+  // The URL may carry the user's tokens: the log shows its length or its scheme, never the URL.
+  const std::optional<platform::URL> url = platform::URL::parse(reportURL);
+  if (!url) {
+    platform::log(kLogNotAURL, {static_cast<long>(reportURL.size())});
+    return;
+  }
+  if (!isHTTP(url->scheme())) {
+    platform::log(kLogNotHTTP, {logSummary(url->scheme())});
+    return;
+  }
+  platform::URLRequest request(*url);
+  request.httpMethod = kMethodPost;
+  request.timeoutInterval = std::chrono::duration<double>(kShareRequestTimeoutSeconds);
+  request.httpBody = body;
+  send(request, [](Shareplugin& plugin, const auto& data, const auto& response, const auto& error) {
+    plugin.handleReportReply(data, response, error);
+  });
+}
+
+void Shareplugin::handleReportReply(const std::optional<std::string>& data,
+                                    const std::optional<platform::HTTPURLResponse>& response,
+                                    const std::optional<platform::Error>& error) const {
+  showResponseCode(response);
+  if (error) return;
+  const nlohmann::json reply = nlohmann::json::parse(data.value_or(""), nullptr, /*allow_exceptions=*/false);
+  nlohmann::json token;
+  if (reply.is_object() && reply.contains(kTokenKey)) token = reply.at(kTokenKey);
+  platform::log(kLogData, {logSummary(platform::textOf(token))});
+}
+
+}  // namespace shareplugin

@@ -1,0 +1,91 @@
+#include "Plugins/Share/shareplugin.h"
+
+#include <chrono>
+
+#include "Plugins/InAppBrowser/log_summary.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
+
+namespace shareplugin {
+namespace {
+
+// Values from the page or a server reach the log cut to a bounded summary.
+using inappbrowser::logSummary;
+
+constexpr const char* kMethodPost = "POST";
+constexpr const char* kLogStatus = "%ld";
+constexpr const char* kLogReadingFailed = "json解析失败：%@";
+constexpr const char* kLogData = "data: %@";
+constexpr const char* kLogNotAnArray =
+    "share: the share-target list is not a JSON array; menus offer no platforms until a list arrives";
+constexpr const char* kTooLongReply = "the reply is longer than 65536 bytes";
+
+static_assert(kMaxListReplyLength == 65536, "kTooLongReply names the limit");
+
+}  // namespace
+
+Shareplugin::Shareplugin() {
+  registerAction("init", &Shareplugin::init);
+  registerAction("showShare", &Shareplugin::showShare);
+  registerAction("showShareImg", &Shareplugin::showShareImg);
+}
+
+std::shared_ptr<Shareplugin> Shareplugin::self() {
+  return std::static_pointer_cast<Shareplugin>(shared_from_this());
+}
+
+void Shareplugin::send(const platform::URLRequest& request, ReplyHandler handler) {
+  platform::URLSession::shared().dataTask(
+      request, [plugin = self(), handler = std::move(handler)](
+                   std::optional<std::string> data, std::optional<platform::HTTPURLResponse> response,
+                   std::optional<platform::Error> error) mutable {
+        handler(*plugin, data, response, error);
+        platform::dispatchAsyncMain([released = std::move(plugin)] {});
+      });
+}
+
+void Shareplugin::showResponseCode(const std::optional<platform::HTTPURLResponse>& response) const {
+  platform::log(kLogStatus, {response ? response->statusCode : 0L});
+}
+
+platform::URLRequest Shareplugin::makeListRequest() {
+  const std::string address = platform::Settings::shared().string(platform::kSettingAppServerURL);
+  std::optional<platform::URL> url = platform::URL::parse(address + kShareTypesPath);
+  platform::URLRequest request(url.value_or(platform::URL()));
+  request.timeoutInterval = std::chrono::duration<double>(kShareRequestTimeoutSeconds);
+  request.httpMethod = kMethodPost;
+  return request;
+}
+
+void Shareplugin::init(const shell::BridgeCommand& /*command*/) {
+  send(makeListRequest(), [](Shareplugin& plugin, const auto& data, const auto& response, const auto& error) {
+    plugin.handleListReply(data, response, error);
+  });
+}
+
+void Shareplugin::handleListReply(const std::optional<std::string>& data,
+                                  const std::optional<platform::HTTPURLResponse>& response,
+                                  const std::optional<platform::Error>& error) {
+  showResponseCode(response);
+  if (error) return;
+  const std::string& body = data ? *data : std::string();
+  std::shared_ptr<const nlohmann::json> list;
+  std::string readingError;
+  if (body.size() > kMaxListReplyLength) {
+    readingError = kTooLongReply;
+  } else {
+    try {
+      list = std::make_shared<const nlohmann::json>(nlohmann::json::parse(body));
+    } catch (const nlohmann::json::exception& e) {
+      readingError = e.what();
+    }
+  }
+  _dic.store(list);
+  if (!list) platform::log(kLogReadingFailed, {logSummary(readingError)});
+  platform::log(kLogData, {logSummary(platform::textOf(list ? *list : nlohmann::json()))});
+  if (list && !list->is_array()) platform::log(kLogNotAnArray);
+}
+
+}  // namespace shareplugin

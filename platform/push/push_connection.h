@@ -1,0 +1,46 @@
+#pragma once
+
+// The long-lived connection that the running application holds open to the push service: a WebSocket
+// (libsoup) on the main thread's main context. Each text message is one notification's user
+// information, handed to the message handler on a later turn of the main queue. When the service goes
+// away, or cannot be reached, the connection is tried again after a delay that doubles up to a
+// maximum, and starts again from the first delay once a connection stands. Main thread only.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace push {
+
+struct ReconnectDelays {
+  std::chrono::milliseconds first{1000};
+  std::chrono::milliseconds longest{60000};
+};
+
+class PushConnection {
+ public:
+  using MessageHandler = std::function<void(const nlohmann::json& userInfo)>;
+
+  PushConnection(ReconnectDelays delays, MessageHandler handler);
+  ~PushConnection();  // closes
+  PushConnection(const PushConnection&) = delete;
+  PushConnection& operator=(const PushConnection&) = delete;
+
+  // Connects to `url` (http, https, ws or wss) and keeps connecting until close(); a connection to
+  // another address is closed first. The same address again changes nothing.
+  void open(const std::string& url);
+  void close();
+  // True while a connection stands.
+  bool isConnected() const;
+  // The address asked for in open(), empty when closed.
+  const std::string& url() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace push

@@ -1,0 +1,27 @@
+#pragma once
+
+// A notification payload in a file, as phone simulators accept one: a JSON object (the notification's
+// user information) in a file of at most kMaxMessageBytes. A later start of the application hands such
+// a file to the running one as a received remote notification; a start with one is a start from that
+// notification.
+
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace push {
+
+// The payload in `file`; nothing, with one log line saying why, when the file cannot be read, is too
+// large, or is not a JSON object.
+std::optional<nlohmann::json> readPushPayloadFile(const std::filesystem::path& file);
+
+// Delivers the payload to the application as a received remote notification; false when the file
+// holds none.
+bool deliverPushPayloadFile(const std::filesystem::path& file);
+
+// Puts the payload into `launchOptions` (an object, or null for none) under the remote-notification
+// key; false, and the options left as they were, when the file holds none.
+bool addPushPayloadToLaunchOptions(const std::filesystem::path& file, nlohmann::json& launchOptions);
+
+}  // namespace push

@@ -1,0 +1,257 @@
+// The push client against the push service stand-in on loopback, and against services that answer
+// badly.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation_test_support.h"
+#include "platform/foundation/log.h"
+#include "platform/push/push_store.h"
+#include "push_test_support.h"
+
+namespace {
+
+using namespace pushtest;
+using platform::LogCapture;
+
+class PushClientTest : public PushTest {
+ protected:
+  void SetUp() override {
+    PushTest::SetUp();
+    application.setDelegate(received);
+    application.didBecomeActive();
+  }
+
+  // Runs a call that takes two completions; the answer: true for success, false for error.
+  template <typename Call>
+  bool outcome(Call call) {
+    std::optional<bool> answer;
+    int answers = 0;
+    call(
+        [&] {
+          answer = true;
+          ++answers;
+        },
+        [&] {
+          answer = false;
+          ++answers;
+        });
+    EXPECT_FALSE(answer) << "a completion ran inside the call";
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    platform::runMainUntilIdle();
+    EXPECT_EQ(answers, 1);
+    return answer.value_or(false);
+  }
+  bool registerToken(const std::optional<std::string>& token) {
+    return outcome([&](auto success, auto error) { client.registerDevice(token, success, error); });
+  }
+  static long countLines(const LogCapture& log, const std::string& line) {
+    const auto lines = log.lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
+
+  push::PushClient& client = push::PushClient::shared();
+  platform::Application& application = platform::Application::shared();
+  std::shared_ptr<RecordingAppDelegate> received = std::make_shared<RecordingAppDelegate>();
+};
+
+TEST_F(PushClientTest, RegistersSetsATagAndReceivesANotificationOverItsConnection) {
+  StandIn& standIn = startStandIn();
+  client.start(7, "key");
+  client.setAccount("alice");
+  EXPECT_TRUE(registerToken(std::string(kToken)));
+  EXPECT_TRUE(outcome([&](auto success, auto error) { client.setTag("news", success, error); }));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  EXPECT_EQ(standIn.device(kToken), (json{{"token", kToken}, {"account", "alice"}, {"tags", {"news"}}, {"connected", true}}));
+
+  const std::pair<const char*, const char*> targets[] = {{"token", kToken}, {"account", "alice"}, {"tag", "news"}};
+  for (const auto& [kind, name] : targets) {
+    SCOPED_TRACE(kind);
+    received->remoteNotifications.clear();
+    const auto [status, reply] = standIn.request("POST", "/send", {{kind, name}, {"notification", {{"aps", {{"alert", "hi"}}}}}});
+    EXPECT_EQ(status, 200u);
+    EXPECT_EQ(reply.value("delivered", 0), 1);
+    ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+    const json& userInfo = received->remoteNotifications[0];
+    EXPECT_EQ(userInfo["aps"], (json{{"alert", "hi"}}));
+    EXPECT_EQ(userInfo[push::kServiceEntry][push::kKeyMessageId], reply["msgid"]);
+  }
+  // Nobody has this tag: the service says so and nothing arrives.
+  EXPECT_EQ(standIn.request("POST", "/send", {{"tag", "sport"}, {"notification", json::object()}}).first, 404u);
+}
+
+TEST_F(PushClientTest, ANotificationForADeviceWithoutAConnectionWaitsForIt) {
+  StandIn& standIn = startStandIn();
+  ASSERT_EQ(standIn.request("POST", "/register", {{"accessid", 7}, {"accesskey", "k"}, {"token", kToken}}).first, 200u);
+  const auto [status, reply] = standIn.request("POST", "/send", {{"token", kToken}, {"notification", {{"k", 1}}}});
+  EXPECT_EQ(status, 200u);
+  EXPECT_EQ(reply.value("waiting", 0), 1);
+  EXPECT_TRUE(received->remoteNotifications.empty());
+
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+  EXPECT_EQ(received->remoteNotifications[0]["k"], 1);
+}
+
+TEST_F(PushClientTest, ReconnectsWhenTheServiceComesBackAndStillReceives) {
+  const int port = startStandIn().port();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+
+  LogCapture log;
+  stopStandIn();
+  ASSERT_TRUE(waitFor([&] { return !client.isConnected(); }));
+  // Tried at least once while the service was away, then again once it is back on the same port.
+  ASSERT_TRUE(waitFor([&] {
+    const auto lines = log.lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const auto& line) { return line.starts_with("push: cannot connect to the push service"); });
+  }));
+  StandIn& back = startStandIn(port);
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  back.request("POST", "/send", {{"token", kToken}, {"notification", {{"k", 1}}}});
+  ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+  EXPECT_EQ(received->remoteNotifications[0]["k"], 1);
+}
+
+TEST_F(PushClientTest, ABadOrMissingAnswerFailsTheCallAndChangesNothingStored) {
+  foundation_test::LoopbackServer service;
+  platform::Settings::shared().setOverride(push::kSettingPushServerURL, service.url("/push"));
+  client.start(7, "key");
+  service.route("/push/register", {200, R"({"ok":true})"});
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+
+  struct Case {
+    foundation_test::LoopbackServer::Reply reply;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {{200, "garbage"}, "push: registration failed: the reply is not JSON"},
+      {{200, "[1]"}, "push: registration failed: the reply is not a JSON object"},
+      {{200, R"({"ok":false})"}, "push: registration failed: the reply does not say ok"},
+      {{500, R"({"error":"down"})"}, "push: registration failed: status 500: down"},
+      {{404, "<html>"}, "push: registration failed: status 404"},
+      {{200, std::string(70000, ' ')}, "push: registration failed: the reply is larger than 65536 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logLine);
+    service.route("/push/register", c.reply);
+    LogCapture log;
+    EXPECT_FALSE(registerToken(std::string(64, 'a')));
+    EXPECT_TRUE(log.contains(c.logLine));
+  }
+  // A service that is not there at all.
+  platform::Settings::shared().setOverride(push::kSettingPushServerURL, "http://127.0.0.1:1/push");
+  EXPECT_FALSE(registerToken(std::string(64, 'a')));
+
+  // The first registration is still the one on record.
+  push::PushStore store(platform::AppDirectories::dataDirectory() / push::kPushStoreFileName);
+  EXPECT_EQ(store.token(), kToken);
+}
+
+TEST_F(PushClientTest, TheRecordIsPrivateAndOutlivesTheClient) {
+  startStandIn();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(outcome([&](auto success, auto error) { client.unregisterDevice(success, error); }));
+  EXPECT_TRUE(client.isUnregistered());
+
+  struct stat info {};
+  ASSERT_EQ(::stat((platform::AppDirectories::dataDirectory() / push::kPushStoreFileName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A new process: the record says unregistered until it is prepared again, and the token is kept.
+  client.resetForTesting({20ms, 200ms});
+  client.start(7, "key");
+  EXPECT_TRUE(client.isUnregistered());
+  EXPECT_FALSE(client.isConnected());
+  bool prepared = false;
+  client.prepareReRegistration([&] { prepared = true; });
+  EXPECT_FALSE(prepared);
+  platform::runMainUntilIdle();
+  EXPECT_TRUE(prepared);
+  EXPECT_FALSE(client.isUnregistered());
+  std::optional<std::string> registered;
+  EXPECT_TRUE(outcome([&](auto success, auto error) { registered = client.registerDevice(std::nullopt, success, error); }));
+  EXPECT_EQ(registered, kToken);
+}
+
+TEST_F(PushClientTest, EachMessageIsReportedOnceForEachWayItReachedTheUser) {
+  startStandIn();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  const json userInfo = {{"aps", json::object()}, {push::kServiceEntry, {{push::kKeyMessageId, 9}}}};
+  LogCapture log;
+  client.handleNotification(userInfo);
+  client.handleNotification(userInfo);
+  application.didEnterBackground();
+  client.handleNotification(userInfo);
+  client.handleNotification(json{{"aps", json::object()}});  // not one of the service's own
+  const std::string received9 = "push service: device 00112233... reports message 9 as received";
+  const std::string opened9 = "push service: device 00112233... reports message 9 as opened";
+  ASSERT_TRUE(waitFor([&] { return log.contains(received9) && log.contains(opened9); }));
+  platform::runMainUntilIdle();
+  EXPECT_EQ(countLines(log, received9), 1);
+  EXPECT_EQ(countLines(log, opened9), 1);
+}
+
+// A push service on the main context that accepts any registration and sends `messages`, in order,
+// over each connection. The test's waits run the main context, so both ends are served.
+class ScriptedService {
+ public:
+  explicit ScriptedService(std::vector<std::string> messages) : messages_(std::move(messages)) {
+    soup_server_add_handler(
+        server_, "/push/register",
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+          soup_server_message_set_status(message, 200, nullptr);
+          soup_server_message_set_response(message, "application/json", SOUP_MEMORY_STATIC, R"({"ok":true})", 11);
+        },
+        nullptr, nullptr);
+    soup_server_add_websocket_handler(
+        server_, "/push/connect", nullptr, nullptr,
+        [](SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer self) {
+          auto* service = static_cast<ScriptedService*>(self);
+          for (const std::string& text : service->messages_) soup_websocket_connection_send_text(connection, text.c_str());
+          service->open_.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
+        },
+        this, nullptr);
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
+      GSList* uris = soup_server_get_uris(server_);
+      port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+  }
+  ~ScriptedService() {
+    for (SoupWebsocketConnection* connection : open_) {
+      g_io_stream_close(soup_websocket_connection_get_io_stream(connection), nullptr, nullptr);
+      g_object_unref(connection);
+    }
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/push"; }
+
+ private:
+  std::vector<std::string> messages_;
+  std::vector<SoupWebsocketConnection*> open_;
+  SoupServer* server_ = soup_server_new(nullptr, nullptr);
+  int port_ = 0;
+};
+
+TEST_F(PushClientTest, AMessageThatIsNotANotificationIsLoggedAndSkipped) {
+  ScriptedService service({"not json", "[1]", std::string(40, '[') + std::string(40, ']'), R"({"k":"last"})"});
+  platform::Settings::shared().setOverride(push::kSettingPushServerURL, service.url());
+  LogCapture log;
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+  EXPECT_EQ(received->remoteNotifications, (std::vector<json>{json{{"k", "last"}}}));
+  EXPECT_TRUE(log.contains("push: a message from the push service was ignored: not JSON"));
+  EXPECT_TRUE(log.contains("push: a message from the push service was ignored: not a JSON object"));
+  EXPECT_TRUE(log.contains("push: a message from the push service was ignored: nested deeper than 32"));
+}
+
+}  // namespace

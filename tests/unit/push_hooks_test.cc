@@ -1,0 +1,218 @@
+// The push hooks on the application delegate: the end of launching, remote notifications and local
+// notifications.
+
+#include <gtest/gtest.h>
+
+#include "app/app_delegate.h"
+#include "app/plugin_classes.h"
+#include "platform/shell/web_host_view_controller.h"
+#include "app_test_support.h"
+#include "app/system_event_relays.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/face.h"
+#include "push_test_support.h"
+
+namespace {
+
+using namespace pushtest;
+using platform::LogCapture;
+
+class PushHooksTest : public PushTest {
+ protected:
+  void SetUp() override {
+    PushTest::SetUp();
+    plugins::PushHooks::load();
+  }
+  std::shared_ptr<app::AppDelegate> delegate = nullptr;
+  platform::Application& application = platform::Application::shared();
+
+  // The application's delegate, made with the hooks in place.
+  app::AppDelegate& makeDelegate() {
+    delegate = app::AppDelegate::create();
+    application.setDelegate(delegate);
+    return *delegate;
+  }
+  static long handlings(const LogCapture& log) {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("push: handling notification "); });
+  }
+};
+
+TEST_F(PushHooksTest, TheDelegateIsSubscribedToTheEndOfLaunchingForItsLifeOnly) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const std::size_t before = center.observerCount(platform::kApplicationDidFinishLaunchingNotification);
+  plugins::PushHooks::load();  // a second load changes nothing
+  makeDelegate();
+  EXPECT_EQ(center.observerCount(platform::kApplicationDidFinishLaunchingNotification), before + 1);
+  application.reset();
+  delegate.reset();
+  EXPECT_EQ(center.observerCount(platform::kApplicationDidFinishLaunchingNotification), before);
+
+  plugins::PushHooks::unload();
+  makeDelegate();
+  EXPECT_EQ(center.observerCount(platform::kApplicationDidFinishLaunchingNotification), before);
+}
+
+TEST_F(PushHooksTest, TheEndOfLaunchingFillsTheStoreForGetLaunchInfoAfterAnOrdinaryAndANotificationStart) {
+  StandIn& standIn = startStandIn();
+  // A registration earlier, so that the client can report the notification that started the application.
+  push::PushClient::shared().start(1, "key");
+  push::PushClient::shared().registerDevice(std::string(kToken), nullptr, nullptr);
+  ASSERT_TRUE(waitFor([] { return push::PushClient::shared().isConnected(); }));
+  auto plugin = makePlugin();
+  makeDelegate();
+
+  const json userInfo = {{"aps", {{"alert", "sale"}}}, {push::kServiceEntry, {{push::kKeyMessageId, 41}}}};
+  const json fromNotification = {{platform::kLaunchOptionsRemoteNotificationKey, userInfo}};
+  const std::pair<json, json> starts[] = {{json::object(), nullptr}, {fromNotification, fromNotification}};
+  int call = 0;
+  for (const auto& [options, message] : starts) {
+    SCOPED_TRACE(options.dump());
+    LogCapture log;
+    platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidFinishLaunchingNotification,
+                                                       &application, options);
+    const std::string callbackId = "Push" + std::to_string(++call);
+    plugin->runAction("getLaunchInfo", shell::BridgeCommand(json::array(), callbackId, "Push", "getLaunchInfo"));
+    EXPECT_EQ(delegate_->resultsFor(callbackId).at(0).message(), message);
+    if (!message.is_null()) {
+      EXPECT_TRUE(waitFor([&] { return log.contains("push service: device 00112233... reports message 41 as opened"); }));
+    }
+  }
+  (void)standIn;
+}
+
+TEST_F(PushHooksTest, ARemoteNotificationPassesTheClientTwiceWithThePushBridgeAndOnceWithout) {
+  push::PushSettings::shared().setDebugMode(true);
+  makeDelegate();
+  const json userInfo = {{"aps", {{"alert", "hi"}}}, {"k", "v"}};
+  {
+    LogCapture log;
+    application.deliverRemoteNotification(userInfo);
+    EXPECT_EQ(handlings(log), 1);
+    EXPECT_EQ(log.indexOf("[AppDelegate] receive remote notification"), 0);
+    for (const auto& line : log.lines()) EXPECT_FALSE(line.starts_with("[ZqPushPlugin]")) << line;
+  }
+
+  auto plugin = makePlugin();
+  plugin->runAction("addListener", shell::BridgeCommand(json::array(), "Push1", "Push", "addListener"));
+  LogCapture log;
+  application.deliverRemoteNotification(userInfo);
+  EXPECT_EQ(handlings(log), 2);
+  const long hook = log.indexOf("[AppDelegate] receive remote notification");
+  const long observer = log.indexOf(R"([ZqPushPlugin] receive notification: {name = PushReceivedNotification; object = {"aps":{"alert":"hi"},"k":"v"}})");
+  const long message = log.indexOf(R"([ZqPushPlugin] send Message: {"aps":{"alert":"hi"},"k":"v","type":"message"})");
+  EXPECT_TRUE(hook == 0 && hook < observer && observer < message) << hook << " " << observer << " " << message;
+  ASSERT_EQ(delegate_->resultsFor("Push1").size(), 1u);
+}
+
+TEST_F(PushHooksTest, ALocalNotificationShowsTheAlertOnlyForTheTestPairWhileActiveAndIsAlwaysDeleted) {
+  makeDelegate();
+  // The face notes what it is asked to take off the desktop.
+  class WithdrawingFace : public platform::ForwardingFace {
+   public:
+    void withdrawLocalNotification(const platform::LocalNotification& n) override { withdrawn.push_back(n.alertBody); }
+    std::vector<std::string> withdrawn;
+  };
+  auto face = std::make_shared<WithdrawingFace>();
+  platform::ScopedFace installed(face);
+  std::vector<std::string>& withdrawn = face->withdrawn;
+  std::vector<platform::Notification> relayed;
+  auto observation = platform::NotificationCenter::defaultCenter().observe(
+      app::kLocalNotificationReceived, [&](const platform::Notification& n) { relayed.push_back(n); });
+
+  struct Case {
+    const char* name;
+    json userInfo;
+    bool active;
+    bool alert;
+  };
+  const Case cases[] = {
+      {"the test notification while active", {{"clockID", "myid"}}, true, true},
+      {"the test notification opened from outside", {{"clockID", "myid"}}, false, false},
+      {"another value", {{"clockID", "other"}}, true, false},
+      {"a number", {{"clockID", 7}}, true, false},
+      {"no user information", nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    withdrawn.clear();
+    if (c.active) {
+      application.didBecomeActive();
+    } else {
+      application.didEnterBackground();
+    }
+    platform::LocalNotification notification;
+    notification.alertBody = "测试本地推送";
+    notification.userInfo = c.userInfo;
+    // A second, equal notification still waiting is deleted with it.
+    notification.fireDate = std::chrono::system_clock::now() + 1h;
+    application.scheduleLocalNotification(notification);
+    LogCapture log;
+    application.deliverLocalNotification(notification);
+
+    EXPECT_EQ(log.indexOf("[AppDelegate] receive local notification"), 0);
+    const auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), c.alert ? 1u : 0u);
+    if (c.alert) {
+      EXPECT_EQ(alerts[0]->title(), kDisplayName);
+      EXPECT_EQ(alerts[0]->message(), "测试本地推送");
+      EXPECT_EQ(alerts[0]->buttonTitles(), std::vector<std::string>{"关闭"});
+      alerts[0]->dismissWithClickedButtonIndex(0);
+    }
+    EXPECT_EQ(withdrawn, std::vector<std::string>{"测试本地推送"});
+    EXPECT_TRUE(application.scheduledLocalNotifications().empty());
+  }
+  EXPECT_TRUE(relayed.empty()) << "the hook takes the place of the delegate's relay";
+
+  plugins::PushHooks::unload();
+  application.deliverLocalNotification(platform::LocalNotification{});
+  EXPECT_EQ(relayed.size(), 1u) << "without the hooks the delegate relays it again";
+}
+
+TEST_F(PushHooksTest, TheTestNotificationFiresWithItsBadgeAndItsAlert) {
+  makeDelegate();
+  application.didBecomeActive();
+  // The test notification as addLocalNotification makes it, but due at once.
+  push::PushClient::shared().scheduleLocalNotification(std::chrono::system_clock::now(), "测试本地推送", 2, "确定",
+                                                       {{"clockID", "myid"}});
+  ASSERT_TRUE(waitFor([] { return !platform::AlertView::visibleAlerts().empty(); }));
+  EXPECT_EQ(application.applicationIconBadgeNumber(), 2);
+}
+
+// The whole start: the shell's configuration makes the push bridge at launch, and the launch options
+// of a start from a notification reach it through the hooks.
+TEST(PushStartup, AStartFromANotificationReachesThePushBridgeMadeAtLaunch) {
+  foundation_test::LoopbackServer server;
+  server.route("/shareappid", {200, "{}"});
+  apptest::TempApp app(server.url(""));
+  std::ofstream(app.path() / "bundle/config.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<widget id="pushtest"><content src="index.html"/><access origin="*"/>
+  <feature name="Push"><param name="package" value="PushPlugin"/><param name="onload" value="true"/></feature>
+</widget>)";
+  std::ofstream(app.path() / "bundle/Info.plist") << infoPlist("<integer>9</integer>", "<string>k</string>");
+  platform::Bundle::setMainBundlePath(app.path() / "bundle");
+  apptest::NotingEngineFactory engines;
+  push::PushClient::shared().resetForTesting();
+  app::registerPluginClasses();
+
+  const json fromNotification = {{platform::kLaunchOptionsRemoteNotificationKey, {{"aps", {{"alert", "sale"}}}}}};
+  auto delegate = app::AppDelegate::create();
+  platform::Application::shared().launch(delegate, fromNotification);
+  const auto& services = delegate->viewController()->pluginObjects();
+  EXPECT_TRUE(services.contains(plugins::PushPlugin::kClassName) &&
+              std::dynamic_pointer_cast<plugins::PushPlugin>(services.at(plugins::PushPlugin::kClassName)));
+  EXPECT_TRUE(push::PushClient::shared().isStarted());
+  EXPECT_EQ(plugins::PushPlugin::launchOptions(), fromNotification);
+
+  plugins::PushHooks::unload();
+  plugins::PushPlugin::setLaunchOptions(nullptr);
+  push::PushClient::shared().resetForTesting();
+  for (const char* name : {"AnalyticsEventPlugin", "AnalyticsPagePlugin", "PushPlugin"}) {
+    shell::PluginRegistry::shared().unregisterClass(name);
+  }
+  platform::runMainUntilIdle();
+}
+
+}  // namespace
