@@ -14,8 +14,10 @@
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/push/device_token_registrar.h"
+#include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/application.h"
 
@@ -27,20 +29,15 @@ namespace {
 
 // Once the start page has finished (the root view has painted its web view black), writes the window
 // to `path`.
-void screenshotAfterFirstPage(std::shared_ptr<app::AppDelegate> delegate, std::string path) {
-  platform::dispatchAfterMain(std::chrono::milliseconds(50), [delegate, path]() {
-    const auto& controller = delegate->viewController();
-    const auto webView = controller ? controller->webView() : nullptr;
-    const bool finished = webView && !webView->isLoading() &&
-                          webView->backgroundColor() == platform::Color::black();
-    if (!finished) {
-      screenshotAfterFirstPage(delegate, path);
-      return;
-    }
-    platform::gtk::writeScreenshot(path, [path](bool ok) {
-      platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
-    });
-  });
+void screenshotAfterFirstPage(std::string path) {
+  auto firstPage = std::make_shared<platform::Observation>();
+  *firstPage = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [firstPage, path](const platform::Notification&) {
+        firstPage->reset();  // the first page only
+        platform::gtk::writeScreenshot(path, [path](bool ok) {
+          platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+        });
+      });
 }
 
 gboolean quitOnClose(GtkWidget*, GdkEvent*, gpointer application) {
@@ -80,7 +77,7 @@ int main(int argc, char** argv) {
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
     if (application.options().screenshot) {
-      screenshotAfterFirstPage(application.delegate(), *application.options().screenshot);
+      screenshotAfterFirstPage(*application.options().screenshot);
     }
   };
   hooks.present = [application = gtkApplication.get()] {

@@ -14,4 +14,14 @@ bool MainCommandQueue::execute(const shell::BridgeCommand& command) {
   return shell::CommandQueue::execute(command);
 }
 
+std::shared_ptr<shell::CommandDelegateImpl> MainCommandFactory::makeCommandDelegate(
+    shell::WebHostViewController& controller) const {
+  return std::make_shared<MainCommandDelegate>(&controller);
+}
+
+std::shared_ptr<shell::CommandQueue> MainCommandFactory::makeCommandQueue(
+    std::weak_ptr<shell::CommandDelegate> commandDelegate) const {
+  return std::make_shared<MainCommandQueue>(std::move(commandDelegate));
+}
+
 }  // namespace app

@@ -1,6 +1,10 @@
 #include "app/main_view_controller.h"
 
+#include "app/main_command_delegate.h"
+
 namespace app {
+
+MainViewController::MainViewController() : WebHostViewController(MainCommandFactory()) {}
 
 std::shared_ptr<MainViewController> MainViewController::create() {
   return std::make_shared<MainViewController>();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application's root view controller: the shell's view controller, with the web view painted
-// black once a page has finished loading.
+// The application's root view controller: the shell's view controller, with the application's own
+// command delegate and queue, and the web view painted black once a page has finished loading.
 
 #include <memory>
 
@@ -12,11 +12,10 @@ namespace app {
 class MainViewController : public shell::WebHostViewController {
  public:
   static std::shared_ptr<MainViewController> create();
-  MainViewController() = default;
+  MainViewController();
 
   // Paints the web view black, then lets the shell finish its own handling of the page.
   void webViewDidFinishLoad(platform::WebView& webView) override;
-
 };
 
 }  // namespace app

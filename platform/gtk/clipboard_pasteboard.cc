@@ -2,14 +2,10 @@
 
 namespace platform::gtk {
 
-ClipboardPasteboardBackend::ClipboardPasteboardBackend()
-    : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)) {
-  ownerChangeHandler_ = g_signal_connect(clipboard_, "owner-change", G_CALLBACK(ownerChanged), this);
-  ownerChanged(clipboard_, nullptr, this);  // what is on the clipboard already
-}
-
-ClipboardPasteboardBackend::~ClipboardPasteboardBackend() {
-  g_signal_handler_disconnect(clipboard_, ownerChangeHandler_);
+ClipboardPasteboardBackend::ClipboardPasteboardBackend() : clipboard_(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)) {
+  ownerChange_ = connectSignal<void(GdkEvent*)>(
+      clipboard_, "owner-change", [clipboard = clipboard_, state = state_](GdkEvent*) { requestText(clipboard, state); });
+  requestText(clipboard_, state_);  // what is on the clipboard already
 }
 
 void ClipboardPasteboardBackend::setString(const std::string& text) {
@@ -17,13 +13,12 @@ void ClipboardPasteboardBackend::setString(const std::string& text) {
   gtk_clipboard_set_text(clipboard_, text.data(), static_cast<gint>(text.size()));
 }
 
-void ClipboardPasteboardBackend::ownerChanged(GtkClipboard* clipboard, GdkEvent*, gpointer backend) {
-  auto* self = static_cast<ClipboardPasteboardBackend*>(backend);
+void ClipboardPasteboardBackend::requestText(GtkClipboard* clipboard, const std::shared_ptr<State>& state) {
   gtk_clipboard_request_text(
       clipboard,
       [](GtkClipboard*, const gchar* text, gpointer data) {
-        std::unique_ptr<std::weak_ptr<State>> state(static_cast<std::weak_ptr<State>*>(data));
-        if (auto alive = state->lock()) {
+        std::unique_ptr<std::weak_ptr<State>> waiting(static_cast<std::weak_ptr<State>*>(data));
+        if (auto alive = waiting->lock()) {
           if (text) {
             alive->text = std::string(text);
           } else {
@@ -31,7 +26,7 @@ void ClipboardPasteboardBackend::ownerChanged(GtkClipboard* clipboard, GdkEvent*
           }
         }
       },
-      new std::weak_ptr<State>(self->state_));
+      new std::weak_ptr<State>(state));
 }
 
 }  // namespace platform::gtk

@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk/signal_connection.h"
 #include "platform/ui/pasteboard.h"
 
 namespace platform::gtk {
@@ -17,7 +18,6 @@ namespace platform::gtk {
 class ClipboardPasteboardBackend final : public PasteboardBackend {
  public:
   ClipboardPasteboardBackend();
-  ~ClipboardPasteboardBackend() override;
   ClipboardPasteboardBackend(const ClipboardPasteboardBackend&) = delete;
   ClipboardPasteboardBackend& operator=(const ClipboardPasteboardBackend&) = delete;
 
@@ -28,12 +28,13 @@ class ClipboardPasteboardBackend final : public PasteboardBackend {
   struct State {
     std::optional<std::string> text;
   };
-  static void ownerChanged(GtkClipboard* clipboard, GdkEvent* event, gpointer backend);
+  // Asks for the clipboard's text; the answer, which may come after the backend has gone, goes to
+  // `state` while it lives.
+  static void requestText(GtkClipboard* clipboard, const std::shared_ptr<State>& state);
 
   GtkClipboard* clipboard_;
-  gulong ownerChangeHandler_ = 0;
-  // Shared with requests still on their way, which outlive the backend harmlessly.
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  SignalConnection ownerChange_;
 };
 
 }  // namespace platform::gtk

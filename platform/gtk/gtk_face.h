@@ -1,18 +1,58 @@
 #pragma once
 
-// Starts the GTK face: GTK, the WebKit engine factory, the view face, the desktop URL opener and the
-// clipboard pasteboard.
+// The GTK face: the view model drawn with GTK 3 in a window that stands in for the phone's screen, web
+// views on WebKitGTK, URLs opened with the desktop's default handlers (GIO), the pasteboard on the
+// desktop clipboard, and local notifications shown as desktop notifications. Each view is drawn by its
+// renderer (view_renderer.h), with the content renderer of its model type (content_renderer.h).
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include <gtk/gtk.h>
+
+#include "platform/gtk/clipboard_pasteboard.h"
+#include "platform/gtk/screen_window.h"
+#include "platform/gtk/url_opener.h"
+#include "platform/ui/face.h"
 
 namespace platform::gtk {
 
-class GtkViewFace;
+class GtkFace final : public Face {
+ public:
+  // GTK must have started.
+  GtkFace();
+  ~GtkFace() override;
 
-// False when GTK cannot start (no display). Installs everything once; later calls only report.
+  std::unique_ptr<WebEngine> createWebEngine(WebView& view, WebEngineClient& client) override;
+  void viewDidChange(View& view) override;
+  void viewSubviewsDidChange(View& view) override;
+  void windowRootViewControllerDidChange(Window& window) override;
+  void windowDidBecomeKeyAndVisible(Window& window) override;
+  void viewControllerDidPresent(ViewController& presenter, ViewController& presented) override;
+  void viewControllerDidDismiss(ViewController& presenter, ViewController& presented) override;
+  URLOpener& urlOpener() override { return opener_; }
+  PasteboardBackend& pasteboard() override { return pasteboard_; }
+  void presentLocalNotification(const LocalNotification& notification) override;
+  void withdrawLocalNotification(const LocalNotification& notification) override;
+  // No dialog draws alerts yet: the model lists them (AlertView::visibleAlerts) and nothing shows.
+  void presentAlert(AlertView&) override {}
+  void dismissAlert(AlertView&) override {}
+
+  // The screen's window (made with the face, shown with the first key window).
+  GtkWindow* screenWindow() const { return screen_.window(); }
+
+ private:
+  ScreenWindow screen_;
+  GioURLOpener opener_;
+  ClipboardPasteboardBackend pasteboard_;
+};
+
+// Starts GTK and installs the GTK face; false when GTK cannot start (no display). Later calls only
+// report.
 bool installFace(int* argc, char*** argv);
-GtkViewFace* face();
+// The face installFace installed; nullptr before.
+GtkFace* face();
 
 // Runs the main loop until quitMainLoop().
 void runMainLoop();

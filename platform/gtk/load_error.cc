@@ -6,6 +6,8 @@
 namespace platform::gtk {
 namespace {
 
+inline constexpr const char* kFrameLoadInterrupted = "Frame load was interrupted";
+
 long urlErrorCodeOf(const GError& error) {
   if (error.domain == WEBKIT_NETWORK_ERROR) {
     switch (error.code) {
@@ -45,6 +47,11 @@ Error errorOfLoadFailure(const GError& error) {
   result.domain = kURLErrorDomain;
   result.code = urlErrorCodeOf(error);
   return result;
+}
+
+Error interruptedLoadError() {
+  return Error{kWebKitErrorDomain, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, kFrameLoadInterrupted,
+               nullptr};
 }
 
 }  // namespace platform::gtk

@@ -18,4 +18,8 @@ inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
 // WebKit's message.
 Error errorOfLoadFailure(const GError& error);
 
+// A page load stopped because its delegate refused a redirect after the load had been reported started:
+// WebKit's own error for a load interrupted by a policy decision.
+Error interruptedLoadError();
+
 }  // namespace platform::gtk

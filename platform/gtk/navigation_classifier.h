@@ -30,6 +30,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/web_view.h"
 
@@ -47,6 +48,18 @@ class NavigationClassifier {
   void expectPageNavigation(const std::string& url);
   // True when the decision for `url` is one the engine started itself; that expectation is used up.
   bool takeExpectedPageNavigation(const std::string& url);
+  // The delegate allowed the load the engine started: the page load that starts next is that one, and
+  // is reported started at once.
+  void approvePageNavigation() { approved_ = true; }
+  // Whether the page load starting now was approved beforehand; the approval is used up.
+  bool takeApproval() { return std::exchange(approved_, false); }
+  // A load the engine started is still to be decided or to start: scripts wait for its page.
+  bool awaitsRequestedPage() const { return approved_ || !expected_.empty(); }
+  // A page has committed: a load the engine started and WebKit never decided about was superseded.
+  void dropExpectedPageNavigations() {
+    expected_.clear();
+    approved_ = false;
+  }
 
   void addPending(PendingNavigation navigation);
   // The oldest pending navigation for `url` (redirects only, or first loads only), removed.
@@ -64,6 +77,7 @@ class NavigationClassifier {
   static constexpr std::size_t kMaxPending = 64;  // a page that spawns frames without end stays bounded
   std::deque<PendingNavigation> pending_;
   std::deque<std::string> expected_;
+  bool approved_ = false;
 };
 
 }  // namespace platform::gtk

@@ -1,10 +1,7 @@
 #include "platform/shell/web_host_view_controller.h"
 
-#include <exception>
-
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/value_text.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/command_delegate_impl.h"
@@ -19,14 +16,8 @@ namespace shell {
 namespace {
 
 constexpr const char* kLogNoConfig = "ERROR: config.xml is missing from the bundle; the shell runs without services";
-constexpr const char* kLogServiceNotMapped = "ERROR: no class is mapped to the service '%@' in config.xml";
-constexpr const char* kLogClassNotRegistered = "ERROR: Plugin class '%@' (service '%@') is not registered";
-constexpr const char* kLogPluginInitializeFailed = "ERROR: Plugin class '%@' failed to initialise: %@";
-constexpr const char* kLogHookFailed = "ERROR: Plugin class '%@' failed in %@: %@";
 constexpr const char* kLogStartPageMissing = "ERROR: Start Page at '%@' was not found.";
 constexpr const char* kLogLoadFailed = "Failed to load webpage with error: %@";
-constexpr const char* kLogOpenExternally = "Opening non-whitelisted URL outside the application: %@";
-constexpr const char* kLogRefusedFrame = "Refused a frame's navigation to non-whitelisted URL: %@";
 
 constexpr const char* kStartPageMissingHTML =
     "<html><body><p>The start page of the web application was not found.</p></body></html>";
@@ -41,36 +32,34 @@ constexpr const char* kOrientationLandscape = "landscape";
 constexpr const char* kPageEventPause = "pause";
 constexpr const char* kPageEventResume = "resume";
 
-// Calls a service hook; a throwing service is logged and the others still get theirs.
-template <typename Hook>
-void runHook(const std::string& className, const char* hookName, Hook&& hook) {
-  try {
-    hook();
-  } catch (const std::exception& e) {
-    platform::log(kLogHookFailed, {className, hookName, e.what()});
-  } catch (...) {
-    platform::log(kLogHookFailed, {className, hookName, "unknown exception"});
-  }
-}
-
 }  // namespace
 
-WebHostViewController::WebHostViewController() {
-  commandDelegate_ = std::make_shared<CommandDelegateImpl>(this);
-  commandQueue_ = std::make_shared<CommandQueue>(commandDelegate_);
+std::shared_ptr<CommandDelegateImpl> WebHostViewController::CommandFactory::makeCommandDelegate(
+    WebHostViewController& controller) const {
+  return std::make_shared<CommandDelegateImpl>(&controller);
+}
+
+std::shared_ptr<CommandQueue> WebHostViewController::CommandFactory::makeCommandQueue(
+    std::weak_ptr<CommandDelegate> commandDelegate) const {
+  return std::make_shared<CommandQueue>(std::move(commandDelegate));
+}
+
+WebHostViewController::WebHostViewController(const CommandFactory& factory)
+    : plugins_([this](BridgePlugin& plugin) {
+        plugin.attach(webView_, std::static_pointer_cast<WebHostViewController>(weak_from_this().lock()),
+                      commandDelegate_);
+      }) {
+  commandDelegate_ = factory.makeCommandDelegate(*this);
+  commandQueue_ = factory.makeCommandQueue(commandDelegate_);
 
   auto& center = platform::NotificationCenter::defaultCenter();
   // The observers run on the posting thread; the application posts these on the main thread.
   observations_.push_back(center.observe(platform::kApplicationWillTerminateNotification, [this](const auto&) {
-    for (const auto& [name, plugin] : pluginSnapshot()) {
-      runHook(name, "onAppTerminate", [&service = plugin] { service->onAppTerminate(); });
-    }
+    plugins_.forEach("onAppTerminate", [](BridgePlugin& plugin) { plugin.onAppTerminate(); });
   }));
   observations_.push_back(
       center.observe(platform::kApplicationDidReceiveMemoryWarningNotification, [this](const auto&) {
-        for (const auto& [name, plugin] : pluginSnapshot()) {
-          runHook(name, "onMemoryWarning", [&service = plugin] { service->onMemoryWarning(); });
-        }
+        plugins_.forEach("onMemoryWarning", [](BridgePlugin& plugin) { plugin.onMemoryWarning(); });
       }));
   observations_.push_back(center.observe(platform::kApplicationDidEnterBackgroundNotification,
                                          [this](const auto&) { fireDocumentEvent(kPageEventPause); }));
@@ -97,7 +86,8 @@ WebHostViewController::~WebHostViewController() {
 
 void WebHostViewController::setConfiguration(ShellConfig config) {
   config_ = std::move(config);
-  whitelist_ = Whitelist(config_.whitelistHosts);
+  navigationPolicy_ = NavigationPolicy(Whitelist(config_.whitelistHosts));
+  plugins_.setPluginsMap(config_.pluginsMap);
   if (auto override = config_.setting(kPreferenceOverrideUserAgent); override && !override->empty()) {
     userAgent_ = *override;
   } else {
@@ -189,69 +179,17 @@ void WebHostViewController::loadStartPage() {
 }
 
 std::shared_ptr<BridgePlugin> WebHostViewController::getCommandInstance(const std::string& serviceName) {
-  auto mapped = config_.pluginsMap.find(lowercased(serviceName));
-  if (mapped == config_.pluginsMap.end()) {
-    platform::log(kLogServiceNotMapped, {platform::textSummary(serviceName)});
-    return nullptr;
-  }
-  const std::string& className = mapped->second;
-  if (auto existing = pluginObjects_.find(className); existing != pluginObjects_.end()) return existing->second;
-
-  std::shared_ptr<BridgePlugin> plugin = PluginRegistry::shared().create(className);
-  if (!plugin) {
-    platform::log(kLogClassNotRegistered, {className, serviceName});
-    return nullptr;
-  }
-  auto self = std::static_pointer_cast<WebHostViewController>(weak_from_this().lock());
-  plugin->attach(webView_, self, commandDelegate_);
-  // Registered before pluginInitialize, so that a service that looks itself up while it initialises
-  // finds itself instead of making a second object.
-  pluginObjects_[className] = plugin;
-  try {
-    plugin->pluginInitialize();
-  } catch (const std::exception& e) {
-    platform::log(kLogPluginInitializeFailed, {className, e.what()});
-  } catch (...) {
-    platform::log(kLogPluginInitializeFailed, {className, "unknown exception"});
-  }
-  return plugin;
-}
-
-std::vector<std::pair<std::string, std::shared_ptr<BridgePlugin>>> WebHostViewController::pluginSnapshot() const {
-  // A copy: a hook may make further services, which changes the map.
-  return {pluginObjects_.begin(), pluginObjects_.end()};
+  return plugins_.getCommandInstance(serviceName);
 }
 
 bool WebHostViewController::webViewShouldStartLoadWithRequestNavigationType(platform::WebView& /*webView*/,
                                                                            const platform::URLRequest& request,
                                                                            platform::NavigationType /*type*/) {
-  const platform::URL& url = request.url;
-  const std::string scheme = url.scheme();
-  // Content the page makes itself, and the application's own files.
-  if (scheme == "file" || scheme == "about" || scheme == "data" || scheme == "blob") return true;
-  if (scheme == "http" || scheme == "https") {
-    if (whitelist_.URLIsAllowed(url)) return true;
-    if (request.isTopLevel()) {
-      platform::log(kLogOpenExternally, {url.absoluteString()});
-      platform::Application::shared().openURL(url);
-    } else {
-      platform::log(kLogRefusedFrame, {url.absoluteString()});
-    }
-    return false;
-  }
-  // Other schemes (mail, telephone, other applications) are not pages; the system may open a link
-  // the user followed, and nothing else.
-  if (request.isTopLevel() && url.isValid()) {
-    platform::log(kLogOpenExternally, {url.absoluteString()});
-    platform::Application::shared().openURL(url);
-  }
-  return false;
+  return navigationPolicy_.shouldStartLoad(request);
 }
 
 void WebHostViewController::webViewDidStartLoad(platform::WebView& /*webView*/) {
-  for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "onReset", [&service = plugin] { service->onReset(); });
-  }
+  plugins_.forEach("onReset", [](BridgePlugin& plugin) { plugin.onReset(); });
 }
 
 void WebHostViewController::webViewDidFinishLoad(platform::WebView& /*webView*/) {
@@ -262,6 +200,7 @@ void WebHostViewController::webViewDidFinishLoad(platform::WebView& /*webView*/)
     pendingOpenURL_.reset();
     deliverOpenURLToPage(url);
   }
+  if (webView_) platform::NotificationCenter::defaultCenter().post(kPageDidLoadNotification, webView_);
 }
 
 void WebHostViewController::webViewDidFailLoadWithError(platform::WebView& /*webView*/,
@@ -275,9 +214,7 @@ void WebHostViewController::releaseUserAgentLock() { UserAgentUtil::releaseLock(
 void WebHostViewController::handleOpenURLNotification(const platform::Notification& notification) {
   const platform::URL* url = notification.objectAs<platform::URL>();
   if (!url || !url->isValid()) return;
-  for (const auto& [name, plugin] : pluginSnapshot()) {
-    runHook(name, "handleOpenURL", [&service = plugin, url] { service->handleOpenURL(*url); });
-  }
+  plugins_.forEach("handleOpenURL", [url](BridgePlugin& plugin) { plugin.handleOpenURL(*url); });
   if (pageDidLoad_) {
     deliverOpenURLToPage(*url);
   } else {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The view controller that hosts the web application: a web view over its whole view, the bridge
-// between the page and the bridge services, and the services themselves (one object of each class,
-// made on first use or at start, kept as long as the controller).
+// The view controller that hosts the web application: a web view over its whole view, and the bridge
+// between the page and the bridge services. The services live in its plugin container
+// (plugin_container.h); what its web view may load, its navigation policy decides
+// (navigation_policy.h).
 
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/url.h"
 #include "platform/shell/config_file.h"
+#include "platform/shell/navigation_policy.h"
+#include "platform/shell/plugin_container.h"
 #include "platform/shell/screen_orientation_delegate.h"
 #include "platform/shell/web_view_delegate_filter.h"
 #include "platform/shell/whitelist.h"
@@ -33,10 +36,19 @@ class WebHostViewController : public platform::ViewController,
  public:
   static constexpr const char* wwwFolderName = "www";
 
-  // Creates the command queue and delegate, subscribes to the application's notifications and reads
-  // config.xml of the main bundle. Make it with std::make_shared: services reach it through a weak
-  // pointer.
-  WebHostViewController();
+  // Makes the controller's command delegate and command queue. An application that has classes of its
+  // own for them supplies a factory that makes those.
+  class CommandFactory {
+   public:
+    virtual ~CommandFactory() = default;
+    virtual std::shared_ptr<CommandDelegateImpl> makeCommandDelegate(WebHostViewController& controller) const;
+    virtual std::shared_ptr<CommandQueue> makeCommandQueue(std::weak_ptr<CommandDelegate> commandDelegate) const;
+  };
+
+  // Creates the command delegate and queue with `factory`, subscribes to the application's
+  // notifications and reads config.xml of the main bundle. Make it with std::make_shared: services
+  // reach it through a weak pointer.
+  explicit WebHostViewController(const CommandFactory& factory = CommandFactory());
   ~WebHostViewController() override;
 
   // Builds the web view over the whole view, with the bridge and the preferences.
@@ -63,12 +75,14 @@ class WebHostViewController : public platform::ViewController,
   std::shared_ptr<CommandDelegate> commandDelegate() const;
   std::shared_ptr<CommandQueue> commandQueue() const { return commandQueue_; }
   // Class name -> service object.
-  const std::map<std::string, std::shared_ptr<BridgePlugin>>& pluginObjects() const { return pluginObjects_; }
+  const std::map<std::string, std::shared_ptr<BridgePlugin>>& pluginObjects() const {
+    return plugins_.pluginObjects();
+  }
   const ShellConfig& configuration() const { return config_; }
   const std::string& startPage() const { return config_.startPage; }
   // Preferences, names in lower case.
   const std::map<std::string, std::string>& settings() const { return config_.settings; }
-  const Whitelist& whitelist() const { return whitelist_; }
+  const Whitelist& whitelist() const { return navigationPolicy_.whitelist(); }
   // The agent the shell's web view sends: the default one, or as the "OverrideUserAgent" and
   // "AppendUserAgent" preferences make it.
   const std::string& userAgent() const { return userAgent_; }
@@ -77,7 +91,8 @@ class WebHostViewController : public platform::ViewController,
   // The service object for `serviceName` (compared without case), made and initialised on first use;
   // nullptr when config.xml maps no class to it or the class is not registered.
   std::shared_ptr<BridgePlugin> getCommandInstance(const std::string& serviceName);
-  // True once the main web view has finished its first page.
+  // True once the main web view has finished its first page. Each finished page is also posted as
+  // kPageDidLoadNotification once the shell has handled it.
   bool pageDidLoad() const { return pageDidLoad_; }
 
  protected:
@@ -91,16 +106,15 @@ class WebHostViewController : public platform::ViewController,
   void handleOpenURLNotification(const platform::Notification& notification);
   void deliverOpenURLToPage(const platform::URL& url);
   void fireDocumentEvent(const char* name);
-  std::vector<std::pair<std::string, std::shared_ptr<BridgePlugin>>> pluginSnapshot() const;
 
   ShellConfig config_;
-  Whitelist whitelist_;
+  NavigationPolicy navigationPolicy_;
   std::string userAgent_;
   std::shared_ptr<CommandDelegateImpl> commandDelegate_;
   std::shared_ptr<CommandQueue> commandQueue_;
   std::shared_ptr<platform::WebView> webView_;
   WebViewDelegateFilter webViewDelegate_{static_cast<platform::WebViewDelegate*>(this)};
-  std::map<std::string, std::shared_ptr<BridgePlugin>> pluginObjects_;
+  PluginContainer plugins_;
   std::vector<platform::Observation> observations_;
   long userAgentLockToken_ = 0;
   bool pageDidLoad_ = false;

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "platform/foundation/log.h"
+#include "platform/ui/face.h"
 
 namespace platform {
 namespace {
-
-AlertPresenter* installedPresenter = nullptr;
 
 // The alerts on screen own themselves through this list, as a shown alert is owned by the screen.
 std::vector<std::shared_ptr<AlertView>>& shown() {
@@ -16,9 +15,6 @@ std::vector<std::shared_ptr<AlertView>>& shown() {
 }
 
 }  // namespace
-
-AlertPresenter* AlertPresenter::current() { return installedPresenter; }
-void AlertPresenter::install(AlertPresenter* presenter) { installedPresenter = presenter; }
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message, std::string cancelButtonTitle,
                                              std::vector<std::string> otherButtonTitles) {
@@ -32,7 +28,7 @@ AlertView::AlertView(std::string title, std::string message, std::vector<std::st
 void AlertView::show() {
   if (isVisible()) return;
   shown().push_back(shared_from_this());
-  if (AlertPresenter* presenter = AlertPresenter::current()) presenter->presentAlert(*this);
+  Face::current().presentAlert(*this);
 }
 
 bool AlertView::isVisible() const {
@@ -44,7 +40,7 @@ void AlertView::dismissWithClickedButtonIndex(int index) {
   if (!isVisible()) return;
   const auto keep = shared_from_this();
   std::erase(shown(), keep);
-  if (AlertPresenter* presenter = AlertPresenter::current()) presenter->dismissAlert(*this);
+  Face::current().dismissAlert(*this);
   if (onDismiss_) logExceptions("an alert's dismiss handler", [&] { onDismiss_(index); });
 }
 

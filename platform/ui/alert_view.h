@@ -1,8 +1,7 @@
 #pragma once
 
-// A modal alert: a title, a message and buttons, the first of them the cancel button. Shown by the
-// presenter a face installs (a dialog in the GTK face); headless, the alerts on screen are only listed.
-// Main thread only.
+// A modal alert: a title, a message and buttons, the first of them the cancel button. The face presents
+// and dismisses it; the model lists the alerts on screen whatever the face shows. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -10,18 +9,6 @@
 #include <vector>
 
 namespace platform {
-
-class AlertView;
-
-class AlertPresenter {
- public:
-  virtual ~AlertPresenter() = default;
-  virtual void presentAlert(AlertView& alert) = 0;
-  virtual void dismissAlert(AlertView& alert) = 0;
-  static AlertPresenter* current();
-  // nullptr: headless.
-  static void install(AlertPresenter* presenter);
-};
 
 class AlertView : public std::enable_shared_from_this<AlertView> {
  public:

@@ -5,6 +5,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/face.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -14,13 +15,6 @@ namespace {
 
 inline constexpr const char* kLogBadLaunchURL = "Application: launch URL is not a URL: %@";
 inline constexpr const char* kLogCannotOpenURL = "Application: no handler to open %@";
-
-// Opens nothing: a machine without a face has no other application to hand a URL to.
-class NoURLOpener final : public URLOpener {
- public:
-  bool canOpenURL(const URL&) override { return false; }
-  bool openURL(const URL&) override { return false; }
-};
 
 struct HookEntry {
   int id;
@@ -49,10 +43,7 @@ void Application::reset() {
   statusBarStyle_ = StatusBarStyle::Default;
   statusBarHidden_ = false;
   badgeNumber_ = 0;
-  opener_ = std::make_shared<NoURLOpener>();
   registrar_ = std::make_shared<RecordingNotificationRegistrar>();
-  presenter_ = nullptr;
-  withdrawer_ = nullptr;
   state_ = ApplicationState::Inactive;
   scheduled_.clear();
 }
@@ -155,7 +146,7 @@ void Application::scheduleLocalNotification(const LocalNotification& notificatio
 
 void Application::presentLocalNotificationNow(const LocalNotification& notification) {
   if (notification.applicationIconBadgeNumber > 0) setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
-  if (presenter_) presenter_(notification);
+  Face::current().presentLocalNotification(notification);
   deliverLocalNotification(notification);
 }
 
@@ -167,7 +158,7 @@ std::vector<LocalNotification> Application::scheduledLocalNotifications() const 
 
 void Application::cancelLocalNotification(const LocalNotification& notification) {
   std::erase_if(scheduled_, [&notification](const auto& scheduled) { return scheduled.second == notification; });
-  if (withdrawer_) withdrawer_(notification);
+  Face::current().withdrawLocalNotification(notification);
 }
 
 void Application::deliverMemoryWarning() {
@@ -232,16 +223,12 @@ Rect Application::statusBarFrame() const {
   return {0, 0, Screen::main().bounds().width, kStatusBarHeight};
 }
 
-bool Application::canOpenURL(const URL& url) { return opener_->canOpenURL(url); }
+bool Application::canOpenURL(const URL& url) { return Face::current().urlOpener().canOpenURL(url); }
 
 bool Application::openURL(const URL& url) {
-  const bool opened = opener_->openURL(url);
+  const bool opened = Face::current().urlOpener().openURL(url);
   if (!opened) log(kLogCannotOpenURL, {url.absoluteString()});
   return opened;
-}
-
-void Application::setURLOpener(std::shared_ptr<URLOpener> opener) {
-  opener_ = opener ? std::move(opener) : std::make_shared<NoURLOpener>();
 }
 
 void Application::registerForRemoteNotifications() { registrar_->registerForRemoteNotifications(); }

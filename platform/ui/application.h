@@ -2,7 +2,8 @@
 
 // The application object: its delegate, the launch sequence, opened URLs, the status bar, the icon
 // badge, opening URLs in other applications and registration for remote notifications. Main thread
-// only. A face installs the parts that reach the desktop (URLOpener, RemoteNotificationRegistrar).
+// only. URLs open and local notifications show through the installed face (face.h); the push service's
+// channel is reached through the RemoteNotificationRegistrar.
 
 #include <chrono>
 #include <cstdint>
@@ -110,7 +111,7 @@ class ApplicationDelegate {
   virtual void applicationWillTerminate(Application&) {}
 };
 
-// Opens URLs in other applications (the desktop's default handlers in the GTK face).
+// Opens URLs in other applications: the face's part that knows the desktop's default handlers.
 class URLOpener {
  public:
   virtual ~URLOpener() = default;
@@ -190,20 +191,15 @@ class Application {
   void deliverDeviceToken(const std::vector<std::uint8_t>& deviceToken);
   void deliverRegistrationError(const Error& error);
 
-  // Local notifications: delivered to the delegate at their fire date (at once without one), and shown
-  // by the presenter a face installs. A notification with a badge number sets the icon badge when it
-  // fires.
+  // Local notifications: shown by the face and delivered to the delegate at their fire date (at once
+  // without one). A notification with a badge number sets the icon badge when it fires.
   void scheduleLocalNotification(const LocalNotification& notification);
   void presentLocalNotificationNow(const LocalNotification& notification);
-  using LocalNotificationPresenter = std::function<void(const LocalNotification&)>;
-  void setLocalNotificationPresenter(LocalNotificationPresenter presenter) { presenter_ = std::move(presenter); }
   // The notifications scheduled and not yet fired, in the order scheduled.
   std::vector<LocalNotification> scheduledLocalNotifications() const;
-  // Unschedules every scheduled notification equal to `notification`, and has the withdrawer a face
-  // installs take it off the desktop if it is shown there.
+  // Unschedules every scheduled notification equal to `notification`, and has the face take it off the
+  // desktop if it is shown there.
   void cancelLocalNotification(const LocalNotification& notification);
-  using LocalNotificationWithdrawer = std::function<void(const LocalNotification&)>;
-  void setLocalNotificationWithdrawer(LocalNotificationWithdrawer withdrawer) { withdrawer_ = std::move(withdrawer); }
 
   // The system is low on memory: the delegate's memory-warning handler, the controllers on screen,
   // then kApplicationDidReceiveMemoryWarningNotification.
@@ -232,10 +228,9 @@ class Application {
   // Posts kApplicationIconBadgeNumberDidChangeNotification when the number changes.
   void setApplicationIconBadgeNumber(long number);
 
+  // Through the face's URL opener.
   bool canOpenURL(const URL& url);
   bool openURL(const URL& url);
-  // nullptr restores the default, which opens nothing.
-  void setURLOpener(std::shared_ptr<URLOpener> opener);
 
   void registerForRemoteNotifications();
   void registerForRemoteNotificationTypes(unsigned types);
@@ -245,8 +240,8 @@ class Application {
   void setRemoteNotificationRegistrar(std::shared_ptr<RemoteNotificationRegistrar> registrar);
   RemoteNotificationRegistrar& remoteNotificationRegistrar() { return *registrar_; }
 
-  // Back to the state at start (delegate, handlers, state, status bar, badge, opener, registrar,
-  // scheduled notifications); the delegate-set hooks stay. For tests.
+  // Back to the state at start (delegate, handlers, state, status bar, badge, registrar, scheduled
+  // notifications); the delegate-set hooks stay. For tests.
   void reset();
 
  private:
@@ -258,10 +253,7 @@ class Application {
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
   long badgeNumber_ = 0;
-  std::shared_ptr<URLOpener> opener_;
   std::shared_ptr<RemoteNotificationRegistrar> registrar_;
-  LocalNotificationPresenter presenter_;
-  LocalNotificationWithdrawer withdrawer_;
   ApplicationState state_ = ApplicationState::Inactive;
   // Each scheduled notification under the number of its timer; a timer whose entry has gone (fired,
   // cancelled or reset) does nothing.

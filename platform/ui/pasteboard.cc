@@ -1,16 +1,16 @@
 #include "platform/ui/pasteboard.h"
 
+#include "platform/ui/face.h"
+
 namespace platform {
 
 Pasteboard& Pasteboard::general() {
-  static Pasteboard* pasteboard = new Pasteboard();  // lives as long as the process
-  return *pasteboard;
+  static Pasteboard pasteboard;
+  return pasteboard;
 }
 
-Pasteboard::Pasteboard() : backend_(std::make_shared<MemoryPasteboardBackend>()) {}
+std::optional<std::string> Pasteboard::string() const { return Face::current().pasteboard().string(); }
 
-void Pasteboard::setBackend(std::shared_ptr<PasteboardBackend> backend) {
-  backend_ = backend ? std::move(backend) : std::make_shared<MemoryPasteboardBackend>();
-}
+void Pasteboard::setString(const std::string& text) { Face::current().pasteboard().setString(text); }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-// The general pasteboard: text that the user can paste elsewhere. The GTK face installs a backend on
-// the desktop clipboard; until then (and headless) the text stays in memory. Main thread only.
+// The general pasteboard: text that the user can paste elsewhere. It is kept by the face: on the desktop
+// clipboard in the GTK face, in memory in the headless one. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -30,15 +30,11 @@ class Pasteboard {
   static Pasteboard& general();
 
   // The text on the pasteboard; nothing when it holds none.
-  std::optional<std::string> string() const { return backend_->string(); }
-  void setString(const std::string& text) { backend_->setString(text); }
-
-  // nullptr puts back an empty memory pasteboard.
-  void setBackend(std::shared_ptr<PasteboardBackend> backend);
+  std::optional<std::string> string() const;
+  void setString(const std::string& text);
 
  private:
-  Pasteboard();
-  std::shared_ptr<PasteboardBackend> backend_;
+  Pasteboard() = default;
 };
 
 }  // namespace platform

@@ -108,18 +108,34 @@ TestWebEngineFactory::TestWebEngineFactory() : registry_(std::make_shared<TestWe
 
 TestWebEngineFactory::~TestWebEngineFactory() { uninstall(); }
 
+// The face a factory installs: the face it replaced, but for the engines. Once the factory has gone
+// (or uninstalled it), engines come from that face again.
+class TestWebEngineFactory::EngineFace final : public ForwardingFace {
+ public:
+  EngineFace(std::shared_ptr<Face> inner, TestWebEngineFactory& factory)
+      : ForwardingFace(std::move(inner)), factory_(&factory) {}
+  std::unique_ptr<WebEngine> createWebEngine(WebView& view, WebEngineClient& client) override {
+    return factory_ ? factory_->createEngine(view, client) : ForwardingFace::createWebEngine(view, client);
+  }
+  void forgetFactory() { factory_ = nullptr; }
+
+ private:
+  TestWebEngineFactory* factory_;
+};
+
 void TestWebEngineFactory::install() {
-  if (installed_) return;
-  previous_ = WebEngineFactory::current();
-  WebEngineFactory::install(this);
-  installed_ = true;
+  if (face_) return;
+  previous_ = Face::installed();
+  face_ = std::make_shared<EngineFace>(previous_, *this);
+  Face::install(face_);
 }
 
 void TestWebEngineFactory::uninstall() {
-  if (!installed_) return;
-  if (WebEngineFactory::current() == this) WebEngineFactory::install(previous_);
-  previous_ = nullptr;
-  installed_ = false;
+  if (!face_) return;
+  face_->forgetFactory();
+  if (Face::installed() == face_) Face::install(previous_);
+  face_.reset();
+  previous_.reset();
 }
 
 std::unique_ptr<WebEngine> TestWebEngineFactory::createEngine(WebView& view, WebEngineClient& client) {

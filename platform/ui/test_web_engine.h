@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/face.h"
 #include "platform/ui/web_view.h"
 
 namespace platform {
@@ -110,8 +111,9 @@ class TestWebEngine final : public WebEngine {
   std::optional<URL> currentURL_;
 };
 
-// Makes TestWebEngines. install() makes it the process's factory (remembering the one before);
-// uninstall(), or the destructor, puts that one back.
+// Makes TestWebEngines. install() puts in place of the installed face one that is the same in all but
+// this: it makes every new web view's engine with this factory. uninstall(), or the destructor, puts
+// the face before it back.
 class TestWebEngineFactory final : public WebEngineFactory {
  public:
   TestWebEngineFactory();
@@ -132,9 +134,11 @@ class TestWebEngineFactory final : public WebEngineFactory {
   void setAutoLoad(bool on) { autoLoad_ = on; }
 
  private:
+  class EngineFace;
+
   std::shared_ptr<TestWebEngine::Registry> registry_;
-  WebEngineFactory* previous_ = nullptr;
-  bool installed_ = false;
+  std::shared_ptr<EngineFace> face_;
+  std::shared_ptr<Face> previous_;
   bool autoLoad_ = false;
 };
 

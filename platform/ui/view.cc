@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "platform/foundation/log.h"
+#include "platform/ui/face.h"
 
 namespace platform {
 namespace {
 
 inline constexpr const char* kLogSubviewCycle = "View: refused to add a view to itself or to one of its subviews";
-
-ViewFace* installedViewFace = nullptr;
 
 // One axis of autoresizing: the superview's length changed from `oldLength` to `newLength`, and the
 // flexible parts among the leading margin, the length and the trailing margin take up the change in
@@ -33,9 +32,6 @@ void resizeAxis(double& origin, double& length, double oldLength, double newLeng
 }
 
 }  // namespace
-
-ViewFace* ViewFace::current() { return installedViewFace; }
-void ViewFace::install(ViewFace* face) { installedViewFace = face; }
 
 std::shared_ptr<View> View::create(Rect frame) { return std::shared_ptr<View>(new View(frame)); }
 
@@ -133,12 +129,8 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
   notifySubviewsChanged();
 }
 
-void View::notifyChanged() {
-  if (ViewFace* face = ViewFace::current()) face->viewDidChange(*this);
-}
+void View::notifyChanged() { Face::current().viewDidChange(*this); }
 
-void View::notifySubviewsChanged() {
-  if (ViewFace* face = ViewFace::current()) face->viewSubviewsDidChange(*this);
-}
+void View::notifySubviewsChanged() { Face::current().viewSubviewsDidChange(*this); }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
 // The view model: a tree of views, each with a frame in its superview's coordinates. Main thread only.
-// A face (headless, or GTK) observes changes through ViewFace and draws the tree.
+// The installed face (face.h) is told of every change and draws the tree.
 
 #include <memory>
 #include <optional>
@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/view_renderer.h"
 
 namespace platform {
 
 class View;
 
 enum class ContentMode : int { ScaleToFill = 0, ScaleAspectFit = 1, ScaleAspectFill = 2, Redraw = 3, Center = 4 };
-
-// What a face is told. The model calls these after each change; the default face ignores them.
-class ViewFace {
- public:
-  virtual ~ViewFace() = default;
-  virtual void viewDidChange(View& view) = 0;          // frame, hidden, alpha, colour
-  virtual void viewSubviewsDidChange(View& view) = 0;  // added, removed, reordered
-  // The face installed for the process (nullptr: headless, nothing drawn).
-  static ViewFace* current();
-  static void install(ViewFace* face);
-};
 
 class View : public std::enable_shared_from_this<View> {
  public:
@@ -77,8 +67,9 @@ class View : public std::enable_shared_from_this<View> {
   void sendSubviewToBack(const std::shared_ptr<View>& view);
   void bringSubviewToFront(const std::shared_ptr<View>& view);
 
-  // A face keeps its drawing state here (for example the widget that shows this view).
-  std::shared_ptr<void>& faceState() { return faceState_; }
+  // The renderer the face gave this view; nullptr while it is not drawn. It goes with the view.
+  ViewRenderer* renderer() const { return renderer_.get(); }
+  void setRenderer(std::unique_ptr<ViewRenderer> renderer) { renderer_ = std::move(renderer); }
 
   // For debugging and tests: the class name of the model object ("View", "WebView", ...).
   virtual std::string kind() const { return "View"; }
@@ -112,7 +103,7 @@ class View : public std::enable_shared_from_this<View> {
   std::optional<Color> tintColor_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<View> superview_;
-  std::shared_ptr<void> faceState_;
+  std::unique_ptr<ViewRenderer> renderer_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/ui/face.h"
 #include "platform/ui/screen.h"
 
 namespace platform {
@@ -13,8 +14,6 @@ inline constexpr const char* kLogAlreadyPresented =
     "ViewController: refused to present a controller that is already presented";
 inline constexpr const char* kLogNothingToDismiss = "ViewController: nothing to dismiss";
 
-PresentationFace* installedPresentationFace = nullptr;
-
 // Completions run after the call that asked for them has returned, as after the end of an animation,
 // so a caller never sees its completion run in the middle of its own code.
 void completeLater(std::function<void()> completion) {
@@ -22,9 +21,6 @@ void completeLater(std::function<void()> completion) {
 }
 
 }  // namespace
-
-PresentationFace* PresentationFace::current() { return installedPresentationFace; }
-void PresentationFace::install(PresentationFace* face) { installedPresentationFace = face; }
 
 ViewController::~ViewController() = default;
 
@@ -64,7 +60,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   controller->presenting_ = weak_from_this();
   controller->view()->setFrame(defaultFrame());
   controller->viewWillAppear(animated);
-  if (PresentationFace* face = PresentationFace::current()) face->didPresent(*this, *controller);
+  Face::current().viewControllerDidPresent(*this, *controller);
   controller->viewDidAppear(animated);
   completeLater(std::move(completion));
 }
@@ -83,7 +79,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
   dismissed->viewWillDisappear(animated);
   presenter->presented_.reset();
   dismissed->presenting_.reset();
-  if (PresentationFace* face = PresentationFace::current()) face->didDismiss(*presenter, *dismissed);
+  Face::current().viewControllerDidDismiss(*presenter, *dismissed);
   dismissed->viewDidDisappear(animated);
   completeLater(std::move(completion));
 }

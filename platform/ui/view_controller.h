@@ -1,6 +1,7 @@
 #pragma once
 
-// View controllers: a lazily loaded view, appearance calls and modal presentation. Main thread only.
+// View controllers: a lazily loaded view, appearance calls and modal presentation (which the face is
+// told of, so that it shows the presented view above the others). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -72,16 +73,6 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::weak_ptr<ViewController> parent_;
   ModalPresentationStyle modalPresentationStyle_ = ModalPresentationStyle::FullScreen;
   ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
-};
-
-// Told when a controller is presented or dismissed, so that a face can show it above the others.
-class PresentationFace {
- public:
-  virtual ~PresentationFace() = default;
-  virtual void didPresent(ViewController& presenter, ViewController& presented) = 0;
-  virtual void didDismiss(ViewController& presenter, ViewController& presented) = 0;
-  static PresentationFace* current();
-  static void install(PresentationFace* face);
 };
 
 }  // namespace platform

@@ -1,43 +1,16 @@
 #include "platform/ui/web_view.h"
 
 #include "platform/foundation/log.h"
-#include "platform/foundation/main_queue.h"
+#include "platform/ui/face.h"
 
 namespace platform {
 namespace {
 
-inline constexpr const char* kLogNoEngine = "WebView: no web engine installed; the page stays empty";
 inline constexpr const char* kLogUnknownHandler = "WebView: message for unknown script message handler %@";
-inline constexpr const char* kLogHandlerThrew = "WebView: script message handler %@ failed: %@";
-
-WebEngineFactory* installedFactory = nullptr;
-
-// The engine of a web view made while no face installed a factory: it shows nothing, loads nothing, and
-// answers scripts with no result on a later turn, as an engine with an empty page would.
-class EmptyWebEngine final : public WebEngine {
- public:
-  void loadRequest(const URLRequest&) override {}
-  void loadHTMLString(const std::string&, const std::optional<URL>&) override {}
-  void evaluateScript(const std::string&, ScriptCompletion completion) override {
-    if (completion) dispatchAsyncMain([completion = std::move(completion)] { completion(std::nullopt); });
-  }
-  void stopLoading() override {}
-  void goBack() override {}
-  void goForward() override {}
-  bool canGoBack() const override { return false; }
-  bool canGoForward() const override { return false; }
-  bool isLoading() const override { return false; }
-  std::optional<URL> currentURL() const override { return std::nullopt; }
-  void setUserAgent(const std::string&) override {}
-  void applySettings(const WebViewSettings&) override {}
-  void addScriptMessageHandler(const std::string&) override {}
-  void addUserScript(const std::string&) override {}
-};
+// What failed, when a handler throws.
+inline constexpr const char* kScriptMessageHandler = "WebView: script message handler %@";
 
 }  // namespace
-
-WebEngineFactory* WebEngineFactory::current() { return installedFactory; }
-void WebEngineFactory::install(WebEngineFactory* factory) { installedFactory = factory; }
 
 std::shared_ptr<WebView> WebView::create(Rect frame) { return std::shared_ptr<WebView>(new WebView(frame)); }
 
@@ -49,11 +22,7 @@ WebView::~WebView() { engine_.reset(); }
 
 void WebView::ensureEngine() {
   if (engine_) return;
-  if (WebEngineFactory* factory = WebEngineFactory::current()) engine_ = factory->createEngine(*this, *this);
-  if (!engine_) {
-    log(kLogNoEngine);
-    engine_ = std::make_unique<EmptyWebEngine>();
-  }
+  engine_ = Face::current().createWebEngine(*this, *this);
   // What was set before the engine existed applies to its first page.
   engine_->applySettings(settings_);
   if (!userAgent_.empty()) engine_->setUserAgent(userAgent_);
@@ -160,14 +129,8 @@ void WebView::engineDidReceiveScriptMessage(const std::string& handler, const nl
     if (!function) return;
     // A copy: the handler may replace itself or add others while it runs.
     const ScriptMessageHandler call = function;
-    try {
-      call(body);
-    } catch (const std::exception& e) {
-      // A message comes from the page; whatever it holds must not take the application down.
-      log(kLogHandlerThrew, {handler, e.what()});
-    } catch (...) {
-      log(kLogHandlerThrew, {handler, "an unknown exception"});
-    }
+    // A message comes from the page; whatever it holds must not take the application down.
+    logExceptions(formatLog(kScriptMessageHandler, {handler}), [&] { call(body); });
     return;
   }
   log(kLogUnknownHandler, {handler});

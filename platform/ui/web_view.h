@@ -1,8 +1,8 @@
 #pragma once
 
-// The web view model. The page itself runs in an engine (WebKitGTK in the application, a scripted test
-// engine in headless tests); the model holds the settings, forwards calls to the engine and passes the
-// engine's events to its delegate. Main thread only.
+// The web view model. The page itself runs in an engine that the face makes for it (WebKitGTK in the
+// application, a scripted test engine in headless tests); the model owns it, holds the settings,
+// forwards calls to it and passes its events to its delegate. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -84,14 +84,12 @@ class WebEngine {
   virtual void addUserScript(const std::string& script) = 0;
 };
 
-// Makes the engine of each new web view. The face installs one; headless tests install the test
-// engine's.
+// Makes engines of one kind (the test engines of headless tests, for example); a face that uses it
+// makes each web view's engine with it.
 class WebEngineFactory {
  public:
   virtual ~WebEngineFactory() = default;
   virtual std::unique_ptr<WebEngine> createEngine(WebView& view, WebEngineClient& client) = 0;
-  static WebEngineFactory* current();
-  static void install(WebEngineFactory* factory);
 };
 
 class WebView : public View, private WebEngineClient {
@@ -126,7 +124,8 @@ class WebView : public View, private WebEngineClient {
   void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler);
   void addUserScript(const std::string& script);
 
-  // The engine, made now if the web view has none yet.
+  // The engine, made by the face now if the web view has none yet. A face reaches a web view's engine
+  // only through here.
   WebEngine& engine() {
     ensureEngine();
     return *engine_;

@@ -1,16 +1,13 @@
 #include "platform/ui/window.h"
 
+#include "platform/ui/face.h"
 
 namespace platform {
 namespace {
 
-WindowFace* installedWindowFace = nullptr;
 std::weak_ptr<Window> currentKeyWindow;
 
 }  // namespace
-
-WindowFace* WindowFace::current() { return installedWindowFace; }
-void WindowFace::install(WindowFace* face) { installedWindowFace = face; }
 
 std::shared_ptr<Window> Window::create(Rect frame) { return std::shared_ptr<Window>(new Window(frame)); }
 
@@ -38,7 +35,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
       rootViewController_->viewDidAppear(false);
     }
   }
-  if (WindowFace* face = WindowFace::current()) face->windowRootViewControllerDidChange(*this);
+  Face::current().windowRootViewControllerDidChange(*this);
 }
 
 void Window::makeKeyAndVisible() {
@@ -47,7 +44,7 @@ void Window::makeKeyAndVisible() {
   const auto root = rootViewController_;  // kept while its appearance calls run
   if (appearing && root) root->viewWillAppear(false);
   setHidden(false);
-  if (WindowFace* face = WindowFace::current()) face->windowDidBecomeKeyAndVisible(*this);
+  Face::current().windowDidBecomeKeyAndVisible(*this);
   if (appearing && root) root->viewDidAppear(false);
 }
 

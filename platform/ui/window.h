@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's window: the top of the view tree, showing its root view controller's view. Main
-// thread only.
+// thread only. The face is told when the root changes and when the window is shown.
 
 #include <memory>
 
@@ -9,18 +9,6 @@
 #include "platform/ui/view_controller.h"
 
 namespace platform {
-
-class Window;
-
-// Told when a window becomes the key window and visible, so that a face can show it on screen.
-class WindowFace {
- public:
-  virtual ~WindowFace() = default;
-  virtual void windowDidBecomeKeyAndVisible(Window& window) = 0;
-  virtual void windowRootViewControllerDidChange(Window& /*window*/) {}
-  static WindowFace* current();
-  static void install(WindowFace* face);
-};
 
 class Window : public View {
  public:

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/share/share_library.h"
 #include "platform/ui/application.h"
@@ -61,22 +63,17 @@ bool waitForPage(platform::WebView& view, const std::string& condition) {
   return poll->met;
 }
 
-bool waitForFirstPage(const app::AppDelegate& delegate) {
-  return platform::runMainUntil(
-      [&] {
-        const auto& controller = delegate.viewController();
-        const auto view = controller ? controller->webView() : nullptr;
-        return view && controller->pageDidLoad() && !view->isLoading() &&
-               view->backgroundColor() == platform::Color::black();
-      },
-      kTimeout);
-}
-
 void LaunchedAppTest::SetUp() {
   share::ShareLibrary::resetForTesting();
+  bool firstPage = false;
+  const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [&](const platform::Notification&) { firstPage = true; });
   delegate_ = app::AppDelegate::create();
   platform::Application::shared().launch(delegate_, nlohmann::json::object());
-  ASSERT_TRUE(waitForFirstPage(*delegate_)) << "the start page did not finish";
+  ASSERT_TRUE(platform::runMainUntil([&] { return firstPage; }, kTimeout)) << "the start page did not finish";
+  // The root view controller painted the page black before the shell posted it.
+  EXPECT_TRUE(delegate_->viewController()->pageDidLoad());
+  EXPECT_EQ(webView().backgroundColor(), platform::Color::black());
 }
 
 void LaunchedAppTest::TearDown() {

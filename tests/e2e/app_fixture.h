@@ -28,13 +28,10 @@ std::optional<std::string> evaluate(platform::WebView& view, const std::string& 
 // again each time its previous answer has arrived, a few milliseconds apart.
 bool waitForPage(platform::WebView& view, const std::string& condition);
 
-// Waits until the shell's web view has finished its first page and the root controller has painted
-// it black.
-bool waitForFirstPage(const app::AppDelegate& delegate);
-
 class LaunchedAppTest : public testing::Test {
  protected:
-  // Launches a new application delegate, as the process entry does, and waits for its first page.
+  // Launches a new application delegate, as the process entry does, and waits for its first page to
+  // be posted as loaded.
   void SetUp() override;
   // Waits for the credentials request to have been answered (its completion holds the delegate), then
   // lets the application go.

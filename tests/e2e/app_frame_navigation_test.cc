@@ -63,7 +63,6 @@ class FrameNavigationTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pages_.ok());
-    platform::Application::shared().setURLOpener(opener_);
     window_ = platform::Window::create(platform::Screen::main().bounds());
     controller_ = std::make_shared<RecordingMainViewController>();
     window_->setRootViewController(controller_);
@@ -85,6 +84,7 @@ class FrameNavigationTest : public testing::Test {
 
   testsupport::TempDirectory pages_{"frames"};
   std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
+  testsupport::ScopedURLOpener useOpener_{opener_};
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<RecordingMainViewController> controller_;
 };

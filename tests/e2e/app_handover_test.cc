@@ -17,7 +17,9 @@
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
+#include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/application.h"
 #include "tests/e2e/app_fixture.h"
@@ -32,6 +34,9 @@ TEST(HandOver, AURLOfALaterStartReachesTheRunningApplicationsPageOverTheSessionB
   platform::Settings::shared().setOverride(platform::kSettingApplicationId, id);
   const std::string url = "hybridapp://opened/path?name=value&other=%22quoted%22";
   platform::LogCapture log;
+  bool firstPage = false;
+  const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [&](const platform::Notification&) { firstPage = true; });
 
   platform::GObjectPtr<GApplication> running(g_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
   app::DesktopApplication::Hooks hooks;
@@ -40,7 +45,7 @@ TEST(HandOver, AURLOfALaterStartReachesTheRunningApplicationsPageOverTheSessionB
     g_application_hold(application.gApplication());
     platform::WebView* view = nullptr;
     [&] {
-      ASSERT_TRUE(waitForFirstPage(*application.delegate())) << "the start page did not finish";
+      ASSERT_TRUE(platform::runMainUntil([&] { return firstPage; }, kTimeout)) << "the start page did not finish";
       view = application.delegate()->viewController()->webView().get();
 
       std::string error;

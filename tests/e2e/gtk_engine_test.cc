@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -250,10 +251,10 @@ TEST_F(EngineTest, LoadFailureIsReportedInsteadOfFinish) {
   }
 }
 
-// A loopback port that accepts connections and never answers, for a load that stays in progress.
-class SilentServer {
+// A port on loopback that accepts connections.
+class LoopbackListener {
  public:
-  SilentServer() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  LoopbackListener() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -263,14 +264,56 @@ class SilentServer {
     getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
   }
-  ~SilentServer() { close(fd_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  URL url() const { return *URL::parse("http://127.0.0.1:" + std::to_string(port_) + "/slow"); }
+  virtual ~LoopbackListener() { close(fd_); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  URL url(const std::string& path) const {
+    return *URL::parse("http://127.0.0.1:" + std::to_string(port_) + path);
+  }
 
- private:
+ protected:
   int fd_;
   int port_ = 0;
+};
+
+// Accepts connections and never answers, for a load that stays in progress.
+class SilentServer : public LoopbackListener {
+ public:
+  URL url() const { return LoopbackListener::url("/slow"); }
+};
+
+// Answers every request for /start with a redirect to /forbidden, and any other with a small page.
+class RedirectServer : public LoopbackListener {
+ public:
+  RedirectServer() : thread_([this] { serve(); }) {}
+  ~RedirectServer() override {
+    shutdown(fd_, SHUT_RDWR);  // wakes the accept
+    thread_.join();
+  }
+
+ private:
+  void serve() {
+    while (true) {
+      const int connection = accept(fd_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = read(connection, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      const std::string answer =
+          request.starts_with("GET /start ")
+              ? "HTTP/1.1 302 Found\r\nLocation: /forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+              : "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                "Connection: close\r\n\r\n<p>other</p>";
+      [[maybe_unused]] const ssize_t written = write(connection, answer.data(), answer.size());
+      close(connection);
+    }
+  }
+
+  std::thread thread_;
 };
 
 TEST_F(EngineTest, StoppedLoadIsReportedAsCancelled) {
@@ -318,6 +361,45 @@ TEST_F(EngineTest, UserScriptAndHandlerStayInTheirWebView) {
   EXPECT_EQ(evaluate(*view_, "typeof window.webkit.messageHandlers.bridge"), "object");
   EXPECT_EQ(evaluate(*other, "typeof (window.webkit && window.webkit.messageHandlers.bridge)"), "undefined");
   other->setDelegate(nullptr);
+}
+
+// A page that has committed but is still loading (an image that never arrives) is replaced by a new
+// load. WebKit decides the new load, then cancels the old one: a script asked for after the new load was
+// asked for must run on the new page, not on the old one as it goes.
+TEST_F(EngineTest, ScriptsAskedForDuringANewLoadRunOnTheNewPage) {
+  SilentServer server;
+  const URL slow = page("slow.html", "<html><head><title>slow</title></head><body><img src='" +
+                                         server.url().absoluteString() + "'></body></html>");
+  view_->loadRequest(URLRequest(slow));
+  EXPECT_EQ(evaluate(*view_, "document.title"), "slow");
+  EXPECT_TRUE(view_->isLoading());
+
+  view_->loadRequest(URLRequest(page("next.html", "<html><head><title>next</title></head></html>")));
+  EXPECT_EQ(evaluate(*view_, "document.title"), "next");
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "fail", "start", "finish"}));
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].code, kURLErrorCancelled);
+}
+
+// The delegate refuses where the page's load is redirected, after the load was reported started: the
+// load ends there as interrupted, so the delegate hears of an end for every start.
+TEST_F(EngineTest, ARefusedRedirectEndsTheStartedLoadAsInterrupted) {
+  RedirectServer server;
+  recorder_.refuse = "forbidden";
+  view_->loadRequest(URLRequest(server.url("/start")));
+  ASSERT_TRUE(waitForEvent(recorder_, "fail"));
+  const auto redirect = recorder_.decisionFor("/forbidden");
+  ASSERT_TRUE(redirect);
+  EXPECT_TRUE(redirect->mainFrame);
+  ASSERT_EQ(recorder_.errors.size(), 1u);
+  EXPECT_EQ(recorder_.errors[0].domain, "WebKitErrorDomain");
+  EXPECT_EQ(recorder_.errors[0].code, 102);
+
+  // The next load starts and finishes as any other.
+  view_->loadHTMLString("<p>next</p>", std::nullopt);
+  ASSERT_TRUE(waitForEvent(recorder_, "finish"));
+  EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "fail", "start", "finish"}));
 }
 
 }  // namespace

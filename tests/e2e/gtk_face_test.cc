@@ -1,24 +1,21 @@
 // The GTK face draws the view model: a window with a web page and a coloured view, the status bar,
 // and a presented controller's view above the window, as a screenshot shows them.
 
-#include <cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/foundation/main_queue.h"
 #include "platform/gtk/gtk_face.h"
-#include "platform/gtk/view_face.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "tests/e2e/screen_image.h"
 #include "tests/support/temp_directory.h"
 
 namespace platform {
@@ -26,35 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Pixel {
-  int red, green, blue;
-};
-
-class Image {
- public:
-  explicit Image(const std::string& path) : surface_(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Image() { cairo_surface_destroy(surface_); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(surface_); }
-  int height() const { return cairo_image_surface_get_height(surface_); }
-  Pixel at(int x, int y) const {
-    cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
-    const std::uint32_t argb = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff)};
-  }
-
- private:
-  cairo_surface_t* surface_;
-};
-
-::testing::AssertionResult isColour(Pixel p, int r, int g, int b) {
-  const auto near = [](int a, int e) { return a >= e - 24 && a <= e + 24; };
-  if (near(p.red, r) && near(p.green, g) && near(p.blue, b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel is (" << p.red << ", " << p.green << ", " << p.blue << ")";
-}
+using e2e::Image;
+using e2e::isColour;
 
 class Finished : public WebViewDelegate {
  public:
@@ -66,17 +36,7 @@ class FaceTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-  std::string screenshot(const std::string& name) {
-    const std::string path = (dir_.path() / name).string();
-    bool done = false, written = false;
-    gtk::writeScreenshot(path, [&](bool ok) {
-      written = ok;
-      done = true;
-    });
-    EXPECT_TRUE(runMainUntil([&] { return done; }, 20s));
-    EXPECT_TRUE(written);
-    return path;
-  }
+  std::string screenshot(const std::string& name) { return e2e::screenshot(dir_.path(), name); }
 
   testsupport::TempDirectory dir_{"face"};
 };

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
+#include "app/main_command_delegate.h"
 #include "app/main_view_controller.h"
 #include "app/memory_warning_relay.h"
 #include "app_test_support.h"
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/url_cache.h"
 #include "platform/foundation/url_session.h"
+#include "platform/shell/bridge_script.h"
+#include "platform/shell/notifications.h"
 #include "platform/ui/screen.h"
 
 using namespace std::chrono_literals;
@@ -192,6 +196,62 @@ TEST_F(AppStartup, TheWebViewTurnsBlackOnEveryFinishedPageAndAFailureChangesNoth
     test->playFinish();
   });
   EXPECT_EQ(webView->backgroundColor(), platform::Color::black());
+}
+
+// The shell's own handling of a finished page (the user agent lock goes to the next in line, an URL
+// opened while the page was loading goes to the page, the page-load notification) comes after the root
+// view controller has painted the web view black.
+TEST_F(AppStartup, TheShellHandlesAFinishedPageOnlyOnceTheWebViewIsBlack) {
+  server.route("/shareappid", {200, "{}"});
+  auto delegate = launch();
+  auto webView = delegate->viewController()->webView();
+  auto* test = apptest::testEngineOf(*webView);
+  ASSERT_TRUE(test);
+  std::vector<std::string> seen;
+  auto colour = [&] { return webView->backgroundColor() == platform::Color::black() ? "black" : "not black"; };
+
+  shell::UserAgentUtil::acquireLock([&](long token) {
+    seen.push_back(std::string("lock, ") + colour());
+    shell::UserAgentUtil::releaseLock(&token);
+  });
+  platform::NotificationCenter::defaultCenter().post(shell::kOpenURLNotification,
+                                                     *platform::URL::parse("hybridapp://opened"));
+  test->setScriptResponder([&](const std::string& script) -> std::optional<std::string> {
+    if (script.find("hybridapp://opened") != std::string::npos) seen.push_back(std::string("opened URL, ") + colour());
+    return std::nullopt;
+  });
+  const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [&](const platform::Notification& notification) {
+        const auto* posted = notification.objectAs<std::shared_ptr<platform::WebView>>();
+        seen.push_back(std::string("notification, ") + (posted && *posted == webView ? colour() : "another web view"));
+      });
+  EXPECT_TRUE(seen.empty());
+
+  test->playStart();
+  test->playFinish();
+  EXPECT_EQ(seen, (std::vector<std::string>{"lock, black", "opened URL, black", "notification, black"}));
+}
+
+TEST_F(AppStartup, TheRootViewControllerRunsThePagesCallsThroughTheApplicationsCommandDelegateAndQueue) {
+  server.route("/shareappid", {200, "{}"});
+  auto delegate = launch();
+  const auto& controller = delegate->viewController();
+  EXPECT_TRUE(std::dynamic_pointer_cast<app::MainCommandDelegate>(controller->commandDelegate()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<app::MainCommandQueue>(controller->commandQueue()));
+  const auto startup = controller->getCommandInstance("Startup");
+  ASSERT_TRUE(startup);
+  EXPECT_EQ(startup->commandDelegate(), controller->commandDelegate());
+
+  // A call from the page reaches the service and its answer (no such action) the page.
+  auto* test = apptest::testEngineOf(*controller->webView());
+  ASSERT_TRUE(test);
+  const std::size_t before = test->evaluatedScripts().size();
+  ASSERT_TRUE(test->postMessage(shell::kBridgeMessageHandlerName,
+                                nlohmann::json::parse(R"([["Startup1","Startup","noSuchAction",[]]])")));
+  platform::runMainUntilIdle();
+  ASSERT_EQ(test->evaluatedScripts().size(), before + 1);
+  EXPECT_NE(test->evaluatedScripts().back().find(R"(callbackFromNative("Startup1",7,)"), std::string::npos)
+      << test->evaluatedScripts().back();
 }
 
 }  // namespace

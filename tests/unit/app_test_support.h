@@ -22,6 +22,7 @@
 #include "platform/shell/plugin_registry.h"
 #include "platform/shell/user_agent_util.h"
 #include "platform/ui/application.h"
+#include "platform/ui/face.h"
 #include "platform/ui/test_web_engine.h"
 
 namespace apptest {
@@ -46,15 +47,10 @@ class StartupPlugin : public shell::BridgePlugin {
   }
 };
 
-// Installs the test engine and notes the analytics calls made before the first page load began.
-class NotingEngineFactory : public platform::WebEngineFactory {
+// While it lives, web views run on the test engine, which notes the analytics calls made before the
+// first page load began.
+class NotingEngineFactory {
  public:
-  NotingEngineFactory() : previous_(platform::WebEngineFactory::current()) { platform::WebEngineFactory::install(this); }
-  ~NotingEngineFactory() override { platform::WebEngineFactory::install(previous_); }
-  std::unique_ptr<platform::WebEngine> createEngine(platform::WebView& view, platform::WebEngineClient& client) override {
-    return std::make_unique<Engine>(view, client);
-  }
-
   class Engine : public platform::WebEngine {
    public:
     platform::TestWebEngine& inner() { return inner_; }
@@ -88,7 +84,14 @@ class NotingEngineFactory : public platform::WebEngineFactory {
   };
 
  private:
-  platform::WebEngineFactory* previous_;
+  class EngineFace final : public platform::ForwardingFace {
+   public:
+    std::unique_ptr<platform::WebEngine> createWebEngine(platform::WebView& view,
+                                                         platform::WebEngineClient& client) override {
+      return std::make_unique<Engine>(view, client);
+    }
+  };
+  platform::ScopedFace installed_{std::make_shared<EngineFace>()};
 };
 
 // The test engine behind a web view made while a NotingEngineFactory was installed.

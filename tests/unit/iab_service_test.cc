@@ -218,7 +218,7 @@ TEST_F(InAppBrowserServiceTest, OpenRoutesEachTargetAndAnswersOnce) {
   }
 
   // What the system cannot open goes to the page's open-URL handler.
-  platform::Application::shared().setURLOpener(std::make_shared<RefusingOpener>());
+  testsupport::ScopedURLOpener refusing(std::make_shared<RefusingOpener>());
   run("open", {"myapp://share?x=1", "_system"});
   EXPECT_EQ(posted, "myapp://share?x=1");
   EXPECT_EQ(answers().at(0).status, 1);
@@ -273,7 +273,7 @@ TEST_F(InAppBrowserServiceTest, ShareMenuEntryWorksOnAPlainObjectWithoutTheShell
             (std::vector<std::string>{"https://share.example.com/a?b=1", "https://itunes.apple.com/app/9"}));
 
   // Without a base a relative URL stays as it is; what the system cannot open goes to the page.
-  platform::Application::shared().setURLOpener(std::make_shared<RefusingOpener>());
+  testsupport::ScopedURLOpener refusing(std::make_shared<RefusingOpener>());
   std::optional<std::string> posted;
   platform::Observation observation = platform::NotificationCenter::defaultCenter().observe(
       shell::kOpenURLNotification, [&](const platform::Notification& n) {

@@ -58,7 +58,6 @@ class BrowserTest : public testing::Test {
     platform::Settings::shared().clearOverrides();
     platform::CookieStore::shared().reopen();
     shell::PluginRegistry::shared().registerClass<inappbrowser::InAppBrowser>(inappbrowser::InAppBrowser::kClassName);
-    platform::Application::shared().setURLOpener(opener);
 
     host = std::make_shared<shell::WebHostViewController>();
     host->view();
@@ -129,6 +128,7 @@ class BrowserTest : public testing::Test {
   shelltest::TempBundle bundle{kConfig};
   platform::ScopedTestWebEngine engines;
   std::shared_ptr<testsupport::RecordingOpener> opener = std::make_shared<testsupport::RecordingOpener>();
+  testsupport::ScopedURLOpener useOpener{opener};
   std::shared_ptr<shell::WebHostViewController> host;
   platform::TestWebEngine* mainEngine = nullptr;
   std::shared_ptr<inappbrowser::InAppBrowser> service;

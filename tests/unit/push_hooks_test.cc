@@ -10,6 +10,7 @@
 #include "app/system_event_relays.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/face.h"
 #include "push_test_support.h"
 
 namespace {
@@ -108,9 +109,15 @@ TEST_F(PushHooksTest, ARemoteNotificationPassesTheClientTwiceWithThePushBridgeAn
 
 TEST_F(PushHooksTest, ALocalNotificationShowsTheAlertOnlyForTheTestPairWhileActiveAndIsAlwaysDeleted) {
   makeDelegate();
-  std::vector<std::string> withdrawn;
-  application.setLocalNotificationWithdrawer(
-      [&](const platform::LocalNotification& n) { withdrawn.push_back(n.alertBody); });
+  // The face notes what it is asked to take off the desktop.
+  class WithdrawingFace : public platform::ForwardingFace {
+   public:
+    void withdrawLocalNotification(const platform::LocalNotification& n) override { withdrawn.push_back(n.alertBody); }
+    std::vector<std::string> withdrawn;
+  };
+  auto face = std::make_shared<WithdrawingFace>();
+  platform::ScopedFace installed(face);
+  std::vector<std::string>& withdrawn = face->withdrawn;
   std::vector<platform::Notification> relayed;
   auto observation = platform::NotificationCenter::defaultCenter().observe(
       app::kLocalNotificationReceived, [&](const platform::Notification& n) { relayed.push_back(n); });

@@ -248,7 +248,7 @@ TEST_F(ShareMenuTest, ATapOutsideTheEntriesChangesNothing) {
 TEST(PlatformClientTest, InstalledMeansAHandlerForTheSchemeExists) {
   platform::Application::shared().reset();
   auto desktop = std::make_shared<sharetest::DesktopOpener>(std::set<std::string>{kQQShareScheme});
-  platform::Application::shared().setURLOpener(desktop);
+  testsupport::ScopedURLOpener useDesktop(desktop);
   EXPECT_TRUE(PlatformClient::isInstalled(QQFriend));
   EXPECT_TRUE(PlatformClient::isInstalled(QZone));
   EXPECT_FALSE(PlatformClient::isInstalled(WeChatTimeline));

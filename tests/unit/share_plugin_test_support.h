@@ -16,6 +16,8 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/shell/bridge_command.h"
 #include "platform/shell/command_delegate.h"
+#include "platform/ui/face.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/pasteboard.h"
 #include "share_test_support.h"
 
@@ -39,6 +41,15 @@ class RecordingCommandDelegate : public shell::CommandDelegate {
   std::vector<std::string> answers;
 };
 
+// The installed face with a pasteboard of its own, empty when the test starts.
+class FreshPasteboardFace final : public platform::ForwardingFace {
+ public:
+  platform::PasteboardBackend& pasteboard() override { return pasteboard_; }
+
+ private:
+  platform::MemoryPasteboardBackend pasteboard_;
+};
+
 class SharePluginFixture : public ShareFixture {
  protected:
   void SetUp() override {
@@ -46,7 +57,6 @@ class SharePluginFixture : public ShareFixture {
     for (const char* image : {"share_6.png", "share_7.png", kBundleImage}) {
       std::ofstream(app.path() / "bundle" / image) << "png";
     }
-    platform::Pasteboard::general().setBackend(nullptr);
     plugin->attach(screen.webView, {}, commands);
   }
   void TearDown() override {
@@ -80,6 +90,7 @@ class SharePluginFixture : public ShareFixture {
   ScreenWithWebView screen;
   std::shared_ptr<RecordingCommandDelegate> commands = std::make_shared<RecordingCommandDelegate>();
   std::shared_ptr<shareplugin::Shareplugin> plugin = std::make_shared<shareplugin::Shareplugin>();
+  platform::ScopedFace freshPasteboard_{std::make_shared<FreshPasteboardFace>()};
 };
 
 }  // namespace sharetest

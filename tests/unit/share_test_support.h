@@ -26,6 +26,7 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "tests/support/recording_opener.h"
 
 namespace sharetest {
 
@@ -86,7 +87,6 @@ class ShareFixture : public testing::Test {
     platform::Application::shared().reset();
     share::ShareLibrary::installOpenURLHook();
     platform::Application::shared().setDelegate(std::make_shared<platform::ApplicationDelegate>());
-    platform::Application::shared().setURLOpener(desktop);
     registerFamilies();
   }
   void TearDown() override {
@@ -103,6 +103,7 @@ class ShareFixture : public testing::Test {
   }
 
   std::shared_ptr<DesktopOpener> desktop = std::make_shared<DesktopOpener>();
+  testsupport::ScopedURLOpener useDesktop{desktop};
 };
 
 // A key window of 375 x 667 points whose root screen holds a web view below a 20-point strip.

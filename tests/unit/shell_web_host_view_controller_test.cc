@@ -194,7 +194,7 @@ TEST_F(ShellWebHostViewController, ApplicationNotificationsReachTheServicesAndTh
 
 TEST_F(ShellWebHostViewController, OnlyWhitelistedPagesLoadAndOthersGoToTheSystem) {
   auto opener = std::make_shared<RecordingOpener>();
-  platform::Application::shared().setURLOpener(opener);
+  testsupport::ScopedURLOpener useOpener(opener);
   platform::TestWebEngine& engine = load();
   auto request = [](const char* text, bool mainFrame = true) {
     platform::URLRequest r(*platform::URL::parse(text));

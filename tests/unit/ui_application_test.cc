@@ -5,8 +5,10 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/application.h"
+#include "platform/ui/face.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "tests/support/recording_opener.h"
 
 namespace platform {
 namespace {
@@ -153,13 +155,13 @@ TEST_F(ApplicationTest, OpeningURLsGoesThroughTheInstalledOpener) {
   EXPECT_FALSE(app.openURL(page));
 
   auto opener = std::make_shared<FakeOpener>();
-  app.setURLOpener(opener);
-  EXPECT_TRUE(app.canOpenURL(page));
-  EXPECT_TRUE(app.openURL(page));
-  EXPECT_FALSE(app.openURL(URL::parse("weird://x").value()));
-  EXPECT_EQ(opener->opened, (std::vector<std::string>{"http://example.test/", "weird://x"}));
-
-  app.setURLOpener(nullptr);
+  {
+    testsupport::ScopedURLOpener useOpener(opener);
+    EXPECT_TRUE(app.canOpenURL(page));
+    EXPECT_TRUE(app.openURL(page));
+    EXPECT_FALSE(app.openURL(URL::parse("weird://x").value()));
+    EXPECT_EQ(opener->opened, (std::vector<std::string>{"http://example.test/", "weird://x"}));
+  }
   EXPECT_FALSE(app.canOpenURL(page));
 }
 
@@ -209,6 +211,15 @@ TEST_F(ApplicationTest, MemoryWarningReachesDelegateControllersAndObservers) {
   EXPECT_EQ(presented->warnings, 1);
 }
 
+// The face of the test, which notes the alert body of each local notification it shows or withdraws.
+class NotificationFace : public ForwardingFace {
+ public:
+  void presentLocalNotification(const LocalNotification& n) override { shown.push_back(n.alertBody); }
+  void withdrawLocalNotification(const LocalNotification& n) override { withdrawn.push_back(n.alertBody); }
+  std::vector<std::string> shown;
+  std::vector<std::string> withdrawn;
+};
+
 // Keeps the alert body of each local notification it receives.
 class LocalDelegate : public ApplicationDelegate {
  public:
@@ -221,8 +232,9 @@ class LocalDelegate : public ApplicationDelegate {
 TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
-  std::vector<std::string> shown;
-  app.setLocalNotificationPresenter([&](const LocalNotification& n) { shown.push_back(n.alertBody); });
+  auto face = std::make_shared<NotificationFace>();
+  ScopedFace installed(face);
+  const std::vector<std::string>& shown = face->shown;
   LocalNotification notification;
   notification.alertBody = "hello";
   notification.fireDate = std::chrono::system_clock::now() + std::chrono::milliseconds(20);
@@ -242,8 +254,9 @@ TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
 TEST_F(ApplicationTest, ACancelledNotificationNeverFiresAndAFiredOneSetsTheBadge) {
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
-  std::vector<std::string> withdrawn;
-  app.setLocalNotificationWithdrawer([&](const LocalNotification& n) { withdrawn.push_back(n.alertBody); });
+  auto face = std::make_shared<NotificationFace>();
+  ScopedFace installed(face);
+  const std::vector<std::string>& withdrawn = face->withdrawn;
   auto badges = record(kApplicationIconBadgeNumberDidChangeNotification);
 
   LocalNotification cancelled;

@@ -7,22 +7,27 @@
 #include "platform/ui/activity_indicator_view.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/bar_button_item.h"
+#include "platform/ui/headless_face.h"
 #include "platform/ui/toolbar.h"
 
 namespace platform {
 namespace {
 
-// Counts what a face would be told about one view.
-class CountingFace final : public ViewFace {
+// Installed while it lives: counts what the face is told about one view.
+class CountingFace {
  public:
-  explicit CountingFace(const View* watched) : watched_(watched) { ViewFace::install(this); }
-  ~CountingFace() override { ViewFace::install(nullptr); }
-  void viewDidChange(View& view) override { changes += (&view == watched_); }
-  void viewSubviewsDidChange(View&) override {}
-  int changes = 0;
+  explicit CountingFace(const View* watched) : face_(std::make_shared<Face>(watched)), installed_(face_) {}
+  int changes() const { return face_->changes; }
 
  private:
-  const View* watched_;
+  struct Face final : HeadlessFace {
+    explicit Face(const View* view) : watched(view) {}
+    void viewDidChange(View& view) override { changes += (&view == watched); }
+    const View* watched;
+    int changes = 0;
+  };
+  std::shared_ptr<Face> face_;
+  ScopedFace installed_;
 };
 
 TEST(ToolbarTest, AChangedItemRedrawsOnlyTheToolbarThatShowsIt) {
@@ -36,15 +41,15 @@ TEST(ToolbarTest, AChangedItemRedrawsOnlyTheToolbarThatShowsIt) {
 
   CountingFace face(first.get());
   done->setEnabled(false);
-  EXPECT_EQ(face.changes, 0);
+  EXPECT_EQ(face.changes(), 0);
 
   CountingFace secondFace(second.get());
   done->setTitle("Close");
-  EXPECT_EQ(secondFace.changes, 1);
+  EXPECT_EQ(secondFace.changes(), 1);
 
   second->setItems({});
   done->setEnabled(true);
-  EXPECT_EQ(secondFace.changes, 2);  // the setItems only
+  EXPECT_EQ(secondFace.changes(), 2);  // the setItems only
 }
 
 TEST(ToolbarTest, TapRunsTheActionOfAnEnabledItemAndSurvivesAThrowingOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/headless_face.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/screen.h"
@@ -76,21 +77,30 @@ TEST(NavigationControllerTest, PushAndPopSwapTheTopViewAndTellTheControllers) {
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
-TEST(PasteboardTest, TextStaysInMemoryUntilABackendIsInstalled) {
+TEST(PasteboardTest, TextStaysInTheHeadlessFacesMemoryOrGoesToTheFacesBackend) {
   Pasteboard& pasteboard = Pasteboard::general();
-  pasteboard.setBackend(nullptr);
-  EXPECT_EQ(pasteboard.string(), std::nullopt);
-  pasteboard.setString("http://example.test/a?b=1");
-  EXPECT_EQ(pasteboard.string(), "http://example.test/a?b=1");
+  {
+    ScopedFace headless(std::make_shared<HeadlessFace>());
+    EXPECT_EQ(pasteboard.string(), std::nullopt);
+    pasteboard.setString("http://example.test/a?b=1");
+    EXPECT_EQ(pasteboard.string(), "http://example.test/a?b=1");
 
-  class FixedBackend : public PasteboardBackend {
-   public:
-    std::optional<std::string> string() const override { return "fixed"; }
-    void setString(const std::string&) override {}
-  };
-  pasteboard.setBackend(std::make_shared<FixedBackend>());
-  EXPECT_EQ(pasteboard.string(), "fixed");
-  pasteboard.setBackend(nullptr);
+    class FixedBackend : public PasteboardBackend {
+     public:
+      std::optional<std::string> string() const override { return "fixed"; }
+      void setString(const std::string&) override {}
+    };
+    class FixedFace : public ForwardingFace {
+     public:
+      PasteboardBackend& pasteboard() override { return backend_; }
+
+     private:
+      FixedBackend backend_;
+    };
+    ScopedFace fixed(std::make_shared<FixedFace>());
+    EXPECT_EQ(pasteboard.string(), "fixed");
+  }
+  ScopedFace fresh(std::make_shared<HeadlessFace>());
   EXPECT_EQ(pasteboard.string(), std::nullopt);
 }
 

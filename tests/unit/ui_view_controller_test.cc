@@ -4,6 +4,7 @@
 
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
+#include "platform/ui/headless_face.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -33,22 +34,23 @@ class RecordingController : public ViewController {
   std::vector<std::string>& calls_;
 };
 
-class RecordingPresentationFace : public PresentationFace {
+// Records what the face is told of presentations and windows.
+class RecordingFace : public HeadlessFace {
  public:
-  std::vector<std::string>* calls = nullptr;
-  void didPresent(ViewController&, ViewController&) override { calls->push_back("face didPresent"); }
-  void didDismiss(ViewController&, ViewController&) override { calls->push_back("face didDismiss"); }
+  explicit RecordingFace(std::vector<std::string>& calls) : calls_(calls) {}
+  void viewControllerDidPresent(ViewController&, ViewController&) override { calls_.push_back("face didPresent"); }
+  void viewControllerDidDismiss(ViewController&, ViewController&) override { calls_.push_back("face didDismiss"); }
+  void windowDidBecomeKeyAndVisible(Window&) override { calls_.push_back("window shown"); }
+  void windowRootViewControllerDidChange(Window&) override { calls_.push_back("window root"); }
+
+ private:
+  std::vector<std::string>& calls_;
 };
 
 class ViewControllerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    runMainUntilIdle();
-    face.calls = &calls;
-    PresentationFace::install(&face);
-  }
+  void SetUp() override { runMainUntilIdle(); }
   void TearDown() override {
-    PresentationFace::install(nullptr);
     Settings::shared().clearOverrides();
     runMainUntilIdle();
   }
@@ -57,7 +59,7 @@ class ViewControllerTest : public testing::Test {
   }
 
   std::vector<std::string> calls;
-  RecordingPresentationFace face;
+  ScopedFace face{std::make_shared<RecordingFace>(calls)};
 };
 
 TEST_F(ViewControllerTest, ViewLoadsLazilyOnceWithTheScreenBounds) {
@@ -145,17 +147,7 @@ TEST_F(ViewControllerTest, DismissingTakesAwayWhatThePresentedControllerPresente
   EXPECT_EQ(c->presentingViewController(), nullptr);
 }
 
-class RecordingWindowFace : public WindowFace {
- public:
-  std::vector<std::string>* calls = nullptr;
-  void windowDidBecomeKeyAndVisible(Window&) override { calls->push_back("window shown"); }
-  void windowRootViewControllerDidChange(Window&) override { calls->push_back("window root"); }
-};
-
 TEST_F(ViewControllerTest, WindowRootViewFillsTheWindowAndAppearsWhenShown) {
-  RecordingWindowFace windowFace;
-  windowFace.calls = &calls;
-  WindowFace::install(&windowFace);
   auto window = Window::create({0, 0, 320, 480});
   auto root = make("root");
   EXPECT_TRUE(window->isHidden());
@@ -184,7 +176,6 @@ TEST_F(ViewControllerTest, WindowRootViewFillsTheWindowAndAppearsWhenShown) {
   ASSERT_EQ(window->subviews().size(), 1u);
   EXPECT_EQ(window->subviews()[0], next->view());
 
-  WindowFace::install(nullptr);
   window.reset();
   EXPECT_EQ(Window::keyWindow(), nullptr);
 }

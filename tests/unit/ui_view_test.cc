@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/headless_face.h"
 #include "platform/ui/view.h"
 
 namespace platform {
@@ -135,7 +136,7 @@ TEST(ViewTest, ViewCannotBecomePartOfItsOwnSubtree) {
   EXPECT_TRUE(child->subviews().empty());
 }
 
-class RecordingFace : public ViewFace {
+class RecordingFace : public HeadlessFace {
  public:
   std::vector<std::string> events;
   void viewDidChange(View& view) override { events.push_back("change " + textOf(view.frame())); }
@@ -145,20 +146,21 @@ class RecordingFace : public ViewFace {
 };
 
 TEST(ViewTest, FaceIsToldAfterEachChange) {
-  RecordingFace face;
-  ViewFace::install(&face);
+  auto face = std::make_shared<RecordingFace>();
   auto parent = View::create({0, 0, 10, 10});
   auto child = View::create({0, 0, 10, 10});
-  child->setAutoresizingMask(kFlexibleWidth);
-  parent->addSubview(child);
-  parent->setFrame({0, 0, 20, 10});
-  child->setHidden(true);
-  child->setAlpha(0.5);
-  child->setBackgroundColor(Color::white());
-  child->removeFromSuperview();
-  ViewFace::install(nullptr);
+  {
+    ScopedFace installed(face);
+    child->setAutoresizingMask(kFlexibleWidth);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 20, 10});
+    child->setHidden(true);
+    child->setAlpha(0.5);
+    child->setBackgroundColor(Color::white());
+    child->removeFromSuperview();
+  }
 
-  EXPECT_EQ(face.events, (std::vector<std::string>{"subviews 1", "change {{0, 0}, {20, 10}}",
+  EXPECT_EQ(face->events, (std::vector<std::string>{"subviews 1", "change {{0, 0}, {20, 10}}",
                                                    "change {{0, 0}, {20, 10}}", "change {{0, 0}, {20, 10}}",
                                                    "change {{0, 0}, {20, 10}}", "change {{0, 0}, {20, 10}}",
                                                    "subviews 0"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/main_queue.h"
+#include "platform/ui/headless_face.h"
 #include "platform/ui/test_web_engine.h"
 #include "platform/ui/web_view.h"
 
@@ -208,7 +209,7 @@ TEST_F(WebViewTest, AutoLoadPlaysDecisionStartAndFinishOnLaterTurns) {
 
 TEST_F(WebViewTest, FactoryUninstallsAndWebViewWithoutFactoryStaysEmpty) {
   engines->uninstall();
-  EXPECT_EQ(WebEngineFactory::current(), nullptr);
+  EXPECT_NE(dynamic_cast<HeadlessFace*>(&Face::current()), nullptr) << "the test engines are still installed";
   bool completed = false;
   webView->loadRequest(requestFor("http://page.test/"));
   webView->evaluateScript("x()", [&](std::optional<std::string> r) { completed = !r.has_value(); });

@@ -1,0 +1,396 @@
+#include "platform/gtk/webkit_page.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/log.h"
+#include "platform/gtk/load_error.h"
+#include "platform/gtk/web_context.h"
+#include "platform/gtk/webkit_workarounds.h"
+
+namespace platform::gtk {
+namespace {
+
+inline constexpr const char* kLogBodyNotSent =
+    "WebKitEngine: %@ %@: this engine loads with GET and cannot send a body; loading it without";
+inline constexpr const char* kLogBadMessage = "WebKitEngine: message to handler %@ is not JSON; dropped";
+inline constexpr const char* kLogHandlerTaken = "WebKitEngine: script message handler %@ is already registered";
+inline constexpr const char* kScriptMessageSignal = "script-message-received::";
+inline constexpr const char* kBlankPage = "about:blank";
+
+using Event = PageLoad::Event;
+
+NavigationType navigationTypeOf(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER: return NavigationType::Other;
+  }
+  return NavigationType::Other;
+}
+
+// A navigation to the same document (only the fragment differs) loads nothing and never commits.
+bool isSameDocument(const std::string& from, const std::string& to) {
+  const auto hash = to.find('#');
+  if (hash == std::string::npos || from.empty()) return false;
+  return from.substr(0, from.find('#')) == to.substr(0, hash);
+}
+
+// The text form of a script's result: a string as itself, any other value as JSON text; nothing for
+// undefined, or for a value JSON cannot express (a function).
+std::optional<std::string> textOfResult(JSCValue* value) {
+  if (value == nullptr || jsc_value_is_undefined(value)) return std::nullopt;
+  if (jsc_value_is_string(value)) {
+    GCharPtr text(jsc_value_to_string(value));
+    return std::string(text ? text.get() : "");
+  }
+  GCharPtr json(jsc_value_to_json(value, 0));
+  if (!json) return std::nullopt;
+  return std::string(json.get());
+}
+
+// A script whose result someone waits for. WebKit may answer after the page has gone, so the page is
+// held weakly here: the one place where a callback outlives what it reports to.
+struct PendingResult {
+  std::weak_ptr<WebKitPage> page;
+  std::uint64_t ticket;
+};
+
+}  // namespace
+
+std::shared_ptr<WebKitPage> WebKitPage::create(WebEngineClient& client) {
+  std::shared_ptr<WebKitPage> page(new WebKitPage(client));
+  page->connectSignals();
+  return page;
+}
+
+WebKitPage::WebKitPage(WebEngineClient& client)
+    : client_(&client), contentManager_(webkit_user_content_manager_new()), cancellable_(g_cancellable_new()) {
+  WebContext::syncWithFoundation();
+  // Each view has settings of its own, so a user agent set for one applies to no other.
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webView_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext::shared(), "user-content-manager", contentManager_.get(),
+      "settings", settings.get(), nullptr))));
+}
+
+void WebKitPage::connectSignals() {
+  const std::shared_ptr<WebKitPage> self = shared_from_this();
+  gpointer view = webView_.get();
+  signals_.push_back(connectSignal<gboolean(WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+      view, "decide-policy", [self](WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+        return self->decidePolicy(decision, type) ? TRUE : FALSE;
+      }));
+  signals_.push_back(connectSignal<void(WebKitLoadEvent)>(
+      view, "load-changed", [self](WebKitLoadEvent event) { self->loadChanged(event); }));
+  signals_.push_back(connectSignal<gboolean(WebKitLoadEvent, gchar*, GError*)>(
+      view, "load-failed",
+      [self](WebKitLoadEvent, gchar*, GError* error) -> gboolean { return self->loadFailed(*error) ? TRUE : FALSE; }));
+  signals_.push_back(connectSignal<void(WebKitWebResource*, WebKitURIRequest*)>(
+      view, "resource-load-started",
+      [self](WebKitWebResource* resource, WebKitURIRequest* request) { self->resourceLoadStarted(resource, request); }));
+}
+
+WebKitPage::~WebKitPage() { close(); }
+
+void WebKitPage::close() {
+  if (!client_) return;
+  client_ = nullptr;
+  // A handler running now keeps this page until it returns; its references go after that.
+  signals_.clear();
+  g_cancellable_cancel(cancellable_.get());
+  scripts_.clear();
+  for (const std::string& name : messageHandlers_)
+    webkit_user_content_manager_unregister_script_message_handler(contentManager_.get(), name.c_str());
+  webkit_web_view_stop_loading(webView_.get());
+  // Takes the widget out of whatever container the face put it in; our reference goes with the page.
+  gtk_widget_destroy(widget());
+}
+
+// Loading ---------------------------------------------------------------------------------------------
+
+void WebKitPage::expectPageNavigation(const std::string& url) {
+  classifier_.expectPageNavigation(url);
+  updateScriptWait();
+}
+
+void WebKitPage::loadRequest(const URLRequest& request) {
+  const std::string& url = request.url.absoluteString();
+  if (request.httpMethod != "GET" || request.httpBody) {
+    static_assert(!workarounds::kRequestBodySupported);
+    log(kLogBodyNotSent, {request.httpMethod, url});
+  }
+  expectPageNavigation(url);
+  GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(url.c_str()));
+  webkit_web_view_load_request(webView_.get(), uriRequest.get());
+}
+
+void WebKitPage::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
+  const bool hasBase = baseURL && baseURL->isValid();
+  expectPageNavigation(hasBase ? baseURL->absoluteString() : kBlankPage);
+  webkit_web_view_load_html(webView_.get(), html.c_str(), hasBase ? baseURL->absoluteString().c_str() : nullptr);
+}
+
+void WebKitPage::stopLoading() { webkit_web_view_stop_loading(webView_.get()); }
+
+void WebKitPage::travelTo(WebKitBackForwardListItem* item, void (*go)(WebKitWebView*)) {
+  if (!item) return;
+  expectPageNavigation(webkit_back_forward_list_item_get_uri(item));
+  go(webView_.get());
+}
+
+void WebKitPage::goBack() {
+  travelTo(webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(webView_.get())),
+           webkit_web_view_go_back);
+}
+
+void WebKitPage::goForward() {
+  travelTo(webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(webView_.get())),
+           webkit_web_view_go_forward);
+}
+
+bool WebKitPage::canGoBack() const { return webkit_web_view_can_go_back(webView_.get()); }
+bool WebKitPage::canGoForward() const { return webkit_web_view_can_go_forward(webView_.get()); }
+bool WebKitPage::isLoading() const { return webkit_web_view_is_loading(webView_.get()); }
+
+std::optional<URL> WebKitPage::currentURL() const {
+  const gchar* uri = webkit_web_view_get_uri(webView_.get());
+  if (!uri || !*uri) return std::nullopt;
+  return URL::parse(uri);
+}
+
+// Navigation decisions -------------------------------------------------------------------------------
+
+bool WebKitPage::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return decideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      break;  // WebKit's default: no new window is opened, since the engine creates none
+  }
+  return false;
+}
+
+bool WebKitPage::ask(const PendingNavigation& navigation, bool mainFrame) {
+  if (!client_) return false;
+  URLRequest request;
+  request.url = URL::parse(navigation.url).value_or(URL());
+  request.mainFrame = mainFrame;
+  request.mainDocumentURL = mainFrame ? request.url : URL::parse(pageURL_).value_or(URL());
+  return client_->engineShouldStartLoad(request, navigation.type);
+}
+
+bool WebKitPage::decideNavigation(WebKitNavigationPolicyDecision* decision) {
+  static_assert(!workarounds::kNavigationActionKnowsItsFrame);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  PendingNavigation navigation{uri ? uri : "", navigationTypeOf(webkit_navigation_action_get_navigation_type(action)),
+                               webkit_navigation_action_is_redirect(action) != FALSE};
+  auto answer = [&](bool allowed) {
+    if (allowed) {
+      webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+    } else {
+      webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    }
+    return true;
+  };
+
+  if (!navigation.redirect && classifier_.takeExpectedPageNavigation(navigation.url)) {
+    // A load this engine started: the page's own, asked before anything is sent.
+    const bool allowed = ask(navigation, true);
+    if (!client_) return answer(false);  // the client closed the page while it decided
+    const gchar* current = webkit_web_view_get_uri(webView_.get());
+    if (allowed && !isSameDocument(current ? current : "", navigation.url)) classifier_.approvePageNavigation();
+    // A refused or same-document load commits nothing: unless another load is on its way, the waiting
+    // scripts run on the page that stays.
+    updateScriptWait();
+    return answer(allowed);
+  }
+  if (navigation.redirect && !load_.isProvisional()) {
+    // Only a provisional page load is redirected as the page's; any other redirect is a frame's.
+    return answer(ask(navigation, false));
+  }
+  classifier_.addPending(std::move(navigation));
+  return answer(true);
+}
+
+bool WebKitPage::decideResponse(WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  const std::string url = NavigationClassifier::canonical(uri ? uri : "");
+  const auto it = std::find(refusedFrameURLs_.begin(), refusedFrameURLs_.end(), url);
+  if (it == refusedFrameURLs_.end()) return false;
+  // The client refused this frame's navigation: its document is not shown.
+  refusedFrameURLs_.erase(it);
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return true;
+}
+
+void WebKitPage::resourceLoadStarted(WebKitWebResource* resource, WebKitURIRequest* request) {
+  const gchar* uri = webkit_uri_request_get_uri(request);
+  const std::string url = uri ? uri : "";
+  if (resource == webkit_web_view_get_main_resource(webView_.get())) {
+    // The page's own load, named: its pending decision (if WebKit asked one) is the page's.
+    if (load_.state() != PageLoad::State::Provisional) return;
+    const auto pending = classifier_.takePending(url, false);
+    handle(!pending || ask(*pending, true) ? Event::Allow : Event::Refuse);
+    return;
+  }
+  // Any other resource: a frame's navigation when a decision waits for its URL; a subresource otherwise.
+  if (auto pending = classifier_.takePending(url, false)) {
+    if (!ask(*pending, false)) refusedFrameURLs_.push_back(NavigationClassifier::canonical(url));
+  }
+}
+
+void WebKitPage::settleFrameRedirects() {
+  // Redirects that did not become the page's while its load was provisional were its frames'.
+  for (const PendingNavigation& redirect : classifier_.takePendingRedirects()) {
+    if (!ask(redirect, false)) refusedFrameURLs_.push_back(redirect.url);
+  }
+}
+
+// Load events ----------------------------------------------------------------------------------------
+
+void WebKitPage::loadChanged(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      // Without an approval the page's decision is still pending: its main resource names it.
+      handle(classifier_.takeApproval() ? Event::StartDecided : Event::Start);
+      return;
+    case WEBKIT_LOAD_REDIRECTED: {
+      const gchar* uri = webkit_web_view_get_uri(webView_.get());
+      if (auto pending = classifier_.takePending(uri ? uri : "", true)) {
+        handle(ask(*pending, true) ? Event::Redirect : Event::Refuse);
+      }
+      return;
+    }
+    case WEBKIT_LOAD_COMMITTED: {
+      const gchar* uri = webkit_web_view_get_uri(webView_.get());
+      pageURL_ = uri ? uri : "";
+      classifier_.dropExpectedPageNavigations();
+      handle(Event::Commit);
+      return;
+    }
+    case WEBKIT_LOAD_FINISHED:
+      static_assert(workarounds::kFinishedFollowsFailure);
+      handle(Event::Finish);
+      return;
+  }
+}
+
+bool WebKitPage::loadFailed(const GError& error) {
+  handle(Event::Fail, &error);
+  // Handled in every case, so WebKit loads no error page of its own in place of the page.
+  return true;
+}
+
+void WebKitPage::handle(PageLoad::Event event, const GError* failure) {
+  if (!client_) return;
+  const unsigned effects = load_.handle(event);
+  // A client call may close the page (its web view goes); the later steps then do nothing.
+  if ((effects & PageLoad::kStopLoading) && client_) webkit_web_view_stop_loading(webView_.get());
+  if ((effects & PageLoad::kReportInterruption) && client_) client_->engineDidFailLoad(interruptedLoadError());
+  if ((effects & PageLoad::kReportStart) && client_) client_->engineDidStartLoad();
+  if (effects & PageLoad::kSettleFrameRedirects) settleFrameRedirects();
+  if ((effects & PageLoad::kReportFailure) && client_ && failure) client_->engineDidFailLoad(errorOfLoadFailure(*failure));
+  if ((effects & PageLoad::kReportFinish) && client_) client_->engineDidFinishLoad();
+  if (effects & PageLoad::kForgetPendingFrames) classifier_.dropPending();
+  updateScriptWait();
+}
+
+// Scripts --------------------------------------------------------------------------------------------
+
+void WebKitPage::updateScriptWait() {
+  const bool wait = load_.isProvisional() || classifier_.awaitsRequestedPage();
+  if (wait == scripts_.isWaiting()) return;
+  for (ScriptQueue::Evaluation& ready : scripts_.setWaiting(wait)) evaluate(std::move(ready));
+}
+
+void WebKitPage::evaluateScript(const std::string& script, WebEngine::ScriptCompletion completion) {
+  if (auto now = scripts_.add(script, std::move(completion))) evaluate(std::move(*now));
+}
+
+void WebKitPage::evaluate(ScriptQueue::Evaluation evaluation) {
+  if (!client_) return;
+  const std::string& script = evaluation.script;
+  if (evaluation.ticket == 0) {
+    // Nobody waits for the result (the bridge's answers to the page): WebKit runs scripts in the order
+    // it is given them, so there is nothing to hand back.
+    webkit_web_view_evaluate_javascript(webView_.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  webkit_web_view_evaluate_javascript(
+      webView_.get(), script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<PendingResult> pending(static_cast<PendingResult*>(data));
+        GError* rawError = nullptr;
+        GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+        GErrorPtr error(rawError);
+        // A script that threw reports nothing.
+        if (auto page = pending->page.lock()) page->scripts_.complete(pending->ticket, error ? std::nullopt : textOfResult(value.get()));
+      },
+      new PendingResult{weak_from_this(), evaluation.ticket});
+}
+
+// Page settings and content ----------------------------------------------------------------------------
+
+void WebKitPage::setUserAgent(const std::string& userAgent) {
+  // Applies to the requests of loads that start from now on.
+  webkit_settings_set_user_agent(webkit_web_view_get_settings(webView_.get()),
+                                 userAgent.empty() ? nullptr : userAgent.c_str());
+}
+
+void WebKitPage::applySettings(const WebViewSettings& settings) {
+  // Settings without a WebKit counterpart (page scaling, bounces, AirPlay, keyboard display,
+  // incremental rendering) have no effect on this engine.
+  WebKitSettings* webkitSettings = webkit_web_view_get_settings(webView_.get());
+  webkit_settings_set_enable_javascript(webkitSettings, settings.javaScriptEnabled);
+  webkit_settings_set_media_playback_requires_user_gesture(webkitSettings, settings.mediaPlaybackRequiresUserAction);
+  webkit_settings_set_media_playback_allows_inline(webkitSettings, settings.allowsInlineMediaPlayback);
+}
+
+void WebKitPage::addScriptMessageHandler(const std::string& name) {
+  if (std::find(messageHandlers_.begin(), messageHandlers_.end(), name) != messageHandlers_.end()) return;
+  // Connected before registering, so no message can come between the two.
+  const std::string signal = std::string(kScriptMessageSignal) + name;
+  SignalConnection connection = connectSignal<void(WebKitJavascriptResult*)>(
+      contentManager_.get(), signal.c_str(),
+      [self = shared_from_this(), name](WebKitJavascriptResult* result) { self->scriptMessage(name, result); });
+  if (!webkit_user_content_manager_register_script_message_handler(contentManager_.get(), name.c_str())) {
+    log(kLogHandlerTaken, {name});
+    return;  // the connection ends here
+  }
+  signals_.push_back(std::move(connection));
+  messageHandlers_.push_back(name);
+}
+
+void WebKitPage::scriptMessage(const std::string& handler, WebKitJavascriptResult* result) {
+  if (!client_) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  nlohmann::json body;  // undefined arrives as null
+  if (value && !jsc_value_is_undefined(value)) {
+    GCharPtr text(jsc_value_to_json(value, 0));
+    if (text) body = nlohmann::json::parse(text.get(), nullptr, false);
+    if (body.is_discarded()) {
+      log(kLogBadMessage, {handler});
+      return;
+    }
+  }
+  client_->engineDidReceiveScriptMessage(handler, body);
+}
+
+void WebKitPage::addUserScript(const std::string& script) {
+  WebKitUserScript* userScript =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contentManager_.get(), userScript);
+  webkit_user_script_unref(userScript);
+}
+
+}  // namespace platform::gtk
