@@ -1,6 +1,7 @@
 // The browser screen's lifecycle: loading under the user-agent lock, closing, page feedback, and the
 // rotation answers of the screen and of the navigation controller it is shown in.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,17 @@ class RecordingNavigationDelegate : public InAppBrowserNavigationDelegate {
     return allow;
   }
   void webViewDidStartLoad(platform::WebView&) override { events.push_back("start"); }
-  void webViewDidFinishLoad(platform::WebView&) override { events.push_back("finish"); }
+  void webViewDidFinishLoad(platform::WebView&) override {
+    events.push_back("finish");
+    agentAtFinish = UserAgentUtil::userAgent().value_or("");
+  }
   void webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) override {
     events.push_back("fail " + std::to_string(error.code));
   }
   void browserExit() override { events.push_back("exit"); }
   bool allow = true;
   std::vector<std::string> events;
+  std::string agentAtFinish;
 };
 
 class RecordingOrientationDelegate : public shell::ScreenOrientationDelegate {
@@ -151,7 +156,11 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
   engine().playNavigation(platform::URLRequest(url("https://a.example.com/file.pdf")));
   engine().playStart();
   engine().playFinish();
+  // The delegate hears of the finish only once the page has answered, with the agent already back.
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
   platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 1);
+  EXPECT_EQ(delegate->agentAtFinish, "shell agent");
   EXPECT_EQ(UserAgentUtil::userAgent(), "shell agent");
   EXPECT_NE(screen->userAgentLockToken(), 0);
 
@@ -183,6 +192,7 @@ TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
   EXPECT_EQ(screen->currentURL(), url("https://a.example.com/"));
   page.playNavigation(platform::URLRequest(url("https://a.example.com/home")));
   page.playFinish();
+  platform::runMainUntilIdle();
   EXPECT_EQ(screen->addressLabel()->text(), "https://a.example.com/home");
   EXPECT_FALSE(screen->spinner()->isAnimating());
   EXPECT_TRUE(screen->spinner()->isHidden());
@@ -232,6 +242,9 @@ TEST_F(BrowserScreenTest, CloseTellsTheDelegateAtOnceAndDismissesOnTheNextTurn) 
   auto navigation = InAppBrowserNavigationController::create(screen);
   presenter->presentViewController(navigation, false);
   ASSERT_EQ(screen->presentingViewController(), presenter);
+  // The screen has brought something up over itself: the browser itself still goes.
+  auto over = std::make_shared<platform::ViewController>();
+  screen->presentViewController(over, false);
 
   screen->close();
   EXPECT_EQ(delegate->events, std::vector<std::string>{"exit"});
