@@ -16,7 +16,8 @@
 namespace platform::gtk {
 namespace {
 
-// The space at each end of the bar and between two items, in points.
+// The space between two items, in points. The bar has no margins of its own: the view's frame is its
+// whole size, and a margin would make it wider than the frame.
 constexpr int kItemSpacing = 8;
 
 // What a system item shows, as the toolkit would caption it.
@@ -51,8 +52,6 @@ class ToolbarRenderer final : public ContentRenderer {
  public:
   explicit ToolbarRenderer(Toolbar& toolbar)
       : toolbar_(toolbar), box_(GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kItemSpacing)))) {
-    gtk_widget_set_margin_start(box_.get(), kItemSpacing);
-    gtk_widget_set_margin_end(box_.get(), kItemSpacing);
     draw_ = connectSignal<gboolean(cairo_t*)>(box_.get(), "draw", [shown = &toolbar_](cairo_t* cr) -> gboolean {
       if (const auto& tint = shown->barTintColor()) {
         cairo_set_source_rgba(cr, tint->red, tint->green, tint->blue, tint->alpha);
