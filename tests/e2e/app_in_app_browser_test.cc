@@ -12,6 +12,7 @@
 #include <string>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
 #include "Plugins/InAppBrowser/in_app_browser.h"
@@ -129,6 +130,17 @@ TEST_F(InAppBrowserAppTest, ALoopbackPageStartsStopsAndTheBrowserExitsOnClose) {
   // The browser lies over the application.
   ASSERT_TRUE(platform::runMainUntil([&] { return delegate_->viewController()->presentedViewController() != nullptr; },
                                      kTimeout));
+  // The browser's page is on screen, at its web view's frame.
+  {
+    const auto screen = service()->inAppBrowserViewController();
+    GtkWidget* drawn = platform::gtk::GtkViewRenderer::of(*screen->webView()).contentWidget();
+    ASSERT_TRUE(drawn && WEBKIT_IS_WEB_VIEW(drawn));
+    ASSERT_TRUE(platform::runMainUntil([&] { return gtk_widget_is_drawable(drawn) != FALSE; }, kTimeout));
+    GtkAllocation shown;
+    gtk_widget_get_allocation(drawn, &shown);
+    EXPECT_EQ(shown.width, static_cast<int>(screen->webView()->frame().width));
+    EXPECT_EQ(shown.height, static_cast<int>(screen->webView()->frame().height));
+  }
   // The application's bridge does not reach the browser's page.
   EXPECT_EQ(e2e::evaluate(browserView(), "typeof window.bridge"), "undefined");
 
