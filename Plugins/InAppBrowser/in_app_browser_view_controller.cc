@@ -149,6 +149,7 @@ bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType
 }
 
 void InAppBrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  ++pagesStarted_;
   addressLabel_->setText(platform::Bundle::main().localizedString(kLoadingText));
   updateButtons();
   spinner_->startAnimating();
@@ -163,9 +164,10 @@ void InAppBrowserViewController::webViewDidFinishLoad(platform::WebView& webView
   // that whatever the delegate starts (the page's loadstop handler) already runs under that agent. The
   // answer comes on a later turn, so the delegate is told from there; the screen is asked again then
   // whether it still holds a token: a screen closed in the meantime has none, and nothing to set.
-  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf()](std::optional<std::string> result) {
+  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf(), page = pagesStarted_](std::optional<std::string> result) {
     auto self = weak.lock();
-    if (!self) return;
+    // Another page has started since: this finish and its body test concern a page that is gone.
+    if (!self || self->pagesStarted_ != page) return;
     if (result == kScriptTrue && self->userAgentLockToken_ != 0) {
       shell::UserAgentUtil::setUserAgent(self->prevUserAgent_, self->userAgentLockToken_);
     }

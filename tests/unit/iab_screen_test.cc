@@ -175,6 +175,22 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
   EXPECT_TRUE(capture.lines().empty());
 }
 
+TEST_F(BrowserScreenTest, AFinishOvertakenByTheNextPageIsNotPassedOn) {
+  screen->navigateTo(url("https://a.example.com/"));
+  platform::TestWebEngine& page = engine();
+  page.playNavigation(platform::URLRequest(url("https://a.example.com/")));
+  page.playStart();
+  page.playFinish();
+  // The next page starts before the first one has answered the body test.
+  page.playNavigation(platform::URLRequest(url("https://b.example.com/")));
+  page.playStart();
+  platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
+  page.playFinish();
+  platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 1);
+}
+
 TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
   screen->navigateTo(url("https://a.example.com/"));
   platform::TestWebEngine& page = engine();
