@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -19,6 +20,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/push/device_token_registrar.h"
+#include "platform/ui/web_view.h"
 #include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/application.h"
@@ -29,18 +31,45 @@
 
 namespace {
 
-// Once the start page has finished (the root view has painted its web view black) and `delay` has
-// passed, writes the window to `path`.
+// The page may hold the screenshot back while it brings something up (the demo page opens the in-app
+// browser for an opened URL): while this is true in the page, the screenshot waits.
+constexpr const char* kScreenshotPendingScript = "window.screenshotPending === true";
+constexpr auto kScreenshotPollInterval = std::chrono::milliseconds(50);
+// The longest the page can hold the screenshot back.
+constexpr int kScreenshotMaxPolls = 200;
+
+void writeScreenshotWhenPageIsReady(std::weak_ptr<platform::WebView> weakView, std::string path, int pollsLeft) {
+  const auto view = weakView.lock();
+  const auto write = [path] {
+    platform::gtk::writeScreenshot(path, [path](bool ok) {
+      platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+    });
+  };
+  if (!view || pollsLeft <= 0) {
+    write();
+    return;
+  }
+  view->evaluateScript(kScreenshotPendingScript, [weakView, path, pollsLeft, write](std::optional<std::string> held) {
+    if (held != "true") {
+      write();
+      return;
+    }
+    platform::dispatchAfterMain(kScreenshotPollInterval, [weakView, path, pollsLeft] {
+      writeScreenshotWhenPageIsReady(weakView, path, pollsLeft - 1);
+    });
+  });
+}
+
+// Once the start page has finished (the root view has painted its web view black), `delay` has passed
+// and the page holds it back no longer, writes the window to `path`.
 void screenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
   auto firstPage = std::make_shared<platform::Observation>();
   *firstPage = platform::NotificationCenter::defaultCenter().observe(
-      shell::kPageDidLoadNotification, [firstPage, path, delay](const platform::Notification&) {
+      shell::kPageDidLoadNotification, [firstPage, path, delay](const platform::Notification& notification) {
         firstPage->reset();  // the first page only
-        platform::dispatchAfterMain(delay, [path] {
-          platform::gtk::writeScreenshot(path, [path](bool ok) {
-            platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
-          });
-        });
+        std::weak_ptr<platform::WebView> view;
+        if (const auto* shown = notification.objectAs<std::shared_ptr<platform::WebView>>()) view = *shown;
+        platform::dispatchAfterMain(delay, [view, path] { writeScreenshotWhenPageIsReady(view, path, kScreenshotMaxPolls); });
       });
 }
 

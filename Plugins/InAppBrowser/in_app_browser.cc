@@ -67,19 +67,16 @@ platform::ModalTransitionStyle transitionStyleOf(const std::optional<std::string
   return platform::ModalTransitionStyle::CoverVertical;
 }
 
-// Deletes the cookies the options ask to clear, before the page loads.
+// Deletes the cookies the options ask to clear, before the page loads: in the shared store and in the
+// web engine's own copy, so that the browser's first request already goes out without them.
 void clearCookies(const InAppBrowserOptions& options) {
-  platform::CookieStore& store = platform::CookieStore::shared();
-  if (options.clearcache()) {
-    for (const platform::Cookie& cookie : store.cookies()) {
-      if (cookie.domain != kFileCookiesDomain) store.deleteCookie(cookie);
-    }
-  }
-  if (options.clearsessioncache()) {
-    for (const platform::Cookie& cookie : store.cookies()) {
-      if (cookie.isSessionOnly() && cookie.domain != kFileCookiesDomain) store.deleteCookie(cookie);
-    }
-  }
+  const bool all = options.clearcache();
+  const bool session = options.clearsessioncache();
+  if (!all && !session) return;
+  platform::CookieStore::shared().deleteCookies([all, session](const platform::Cookie& cookie) {
+    if (cookie.domain == kFileCookiesDomain) return false;
+    return all || (session && cookie.isSessionOnly());
+  });
 }
 
 }  // namespace
@@ -139,7 +136,7 @@ void InAppBrowser::open(const BridgeCommand& command) {
   }
 }
 
-void InAppBrowser::openForShare(const std::string& url, const std::string& target) {
+void InAppBrowser::openForShareTarget(const std::string& url, const std::string& target) {
   if (url.empty()) return;
   routeURL(url, target, "");
 }
@@ -154,11 +151,11 @@ void InAppBrowser::routeURL(const std::string& urlText, const std::string& targe
   }
   const std::string route = isSystemUrl(*url) ? kTargetSystem : target;
   if (route == kTargetSelf) {
-    openInHostWebView(*url, options);
+    openInHostWebViewWithOptions(*url, options);
   } else if (route == kTargetSystem) {
     openInSystem(*url);
   } else {
-    openInInAppBrowser(*url, options);
+    openInInAppBrowserWithOptions(*url, options);
   }
 }
 
@@ -168,14 +165,14 @@ bool InAppBrowser::isSystemUrl(const platform::URL& url) const {
   return !host.empty() && host == platform::Settings::shared().string(kSettingAppStoreHost, kDefaultAppStoreHost);
 }
 
-void InAppBrowser::openInHostWebView(const platform::URL& url, const std::string& options) {
+void InAppBrowser::openInHostWebViewWithOptions(const platform::URL& url, const std::string& options) {
   const auto delegate = commandDelegate();
   const auto web = webView();
   if (delegate && web && delegate->URLIsWhitelisted(url)) {
     web->loadRequest(platform::URLRequest(url));
     return;
   }
-  openInInAppBrowser(url, options);
+  openInInAppBrowserWithOptions(url, options);
 }
 
 void InAppBrowser::openInSystem(const platform::URL& url) {
@@ -188,7 +185,7 @@ void InAppBrowser::openInSystem(const platform::URL& url) {
   platform::NotificationCenter::defaultCenter().post(shell::kOpenURLNotification, url);
 }
 
-void InAppBrowser::openInInAppBrowser(const platform::URL& url, const std::string& optionsText) {
+void InAppBrowser::openInInAppBrowserWithOptions(const platform::URL& url, const std::string& optionsText) {
   const auto host = viewController();
   if (!host) {
     platform::log(kLogNoShell, {logSummary(url.absoluteString())});

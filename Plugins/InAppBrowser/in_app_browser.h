@@ -5,7 +5,7 @@
 // presented over the application. The page shows and closes the browser, injects scripts and styles
 // into its page, and hears of its loads and of its end on the callback of its latest "open".
 //
-// Native callers (the share menu) use openForShare on an object they make themselves with
+// Native callers (the share menu) use openForShareTarget on an object they make themselves with
 // std::make_shared<InAppBrowser>() (or as a plain object), without the shell: the "_system" target
 // works there.
 
@@ -55,16 +55,16 @@ class InAppBrowser : public shell::BridgePlugin, public InAppBrowserNavigationDe
 
   // Opens `url` (relative to the main web view's page, when there is one) at `target`, as "open" does,
   // with the default options, without a reply and without touching the open's callback.
-  void openForShare(const std::string& url, const std::string& target);
-  void openInInAppBrowser(const platform::URL& url, const std::string& options);
-  void openInHostWebView(const platform::URL& url, const std::string& options);
+  void openForShareTarget(const std::string& url, const std::string& target);
+  void openInInAppBrowserWithOptions(const platform::URL& url, const std::string& options);
+  void openInHostWebViewWithOptions(const platform::URL& url, const std::string& options);
   void openInSystem(const platform::URL& url);
   // Whether `url` is on the host of the app store's web pages (the "app_store_host" setting).
   bool isSystemUrl(const platform::URL& url) const;
 
   // Puts the report frame into the browser's page once per page, then evaluates `source` there, in
   // `wrapper` when one is given (a text source is evaluated as it is without one).
-  void injectDeferredObject(const nlohmann::json& source, const std::optional<std::string>& wrapper);
+  void injectDeferredObjectWithWrapper(const nlohmann::json& source, const std::optional<std::string>& wrapper);
   // Whether a callback id read from a report URL has the form of this service's ids.
   bool isValidCallbackId(const std::string& callbackId);
 

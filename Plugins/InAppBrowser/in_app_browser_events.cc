@@ -49,7 +49,12 @@ bool InAppBrowser::webViewShouldStartLoadWithRequestNavigationType(platform::Web
   return true;
 }
 
-void InAppBrowser::webViewDidStartLoad(platform::WebView& /*webView*/) { injectedIframeBridge_ = false; }
+void InAppBrowser::webViewDidStartLoad(platform::WebView& /*webView*/) {
+  // The new page holds no report frame yet, and nothing injected into the page before it can report
+  // any more: an id left waiting would stay answerable by whatever page comes next.
+  injectedIframeBridge_ = false;
+  pendingReportIds_.clear();
+}
 
 void InAppBrowser::webViewDidFinishLoad(platform::WebView& /*webView*/) {
   sendEvent({{kKeyType, kEventLoadStop}, {kKeyURL, recordedURL(inAppBrowserViewController_)}},

@@ -41,16 +41,16 @@ void InAppBrowser::inject(const shell::BridgeCommand& command, const InjectWrapp
   const std::string& callbackId = command.callbackId();
   const bool report = !callbackId.empty() && callbackId != shell::kInvalidCallbackId;
   if (!report) {
-    injectDeferredObject(source, wrappers.withoutReport ? std::optional<std::string>(wrappers.withoutReport)
+    injectDeferredObjectWithWrapper(source, wrappers.withoutReport ? std::optional<std::string>(wrappers.withoutReport)
                                                         : std::nullopt);
     return;
   }
   // Only a browser that shows a page can report; the id waits for its report from then on.
   if (inAppBrowserViewController_ && isValidCallbackId(callbackId)) pendingReportIds_.insert(callbackId);
-  injectDeferredObject(source, fillCallbackId(wrappers.withReport, callbackId));
+  injectDeferredObjectWithWrapper(source, fillCallbackId(wrappers.withReport, callbackId));
 }
 
-void InAppBrowser::injectDeferredObject(const nlohmann::json& source, const std::optional<std::string>& wrapper) {
+void InAppBrowser::injectDeferredObjectWithWrapper(const nlohmann::json& source, const std::optional<std::string>& wrapper) {
   const std::shared_ptr<InAppBrowserViewController> screen = inAppBrowserViewController_;
   const auto evaluate = [&screen](const std::string& script) {
     if (screen) screen->webView()->evaluateScript(script);

@@ -86,8 +86,9 @@ void InAppBrowserViewController::close() {
   // The dismissal waits for the next turn, so that the exit and everything the caller still does
   // happen before the screen goes; the block keeps the screen alive until then.
   platform::dispatchAsyncMain([self] {
-    if (!self || !self->presentingViewController()) return;
-    self->dismissViewController(true);
+    if (!self) return;
+    // The presenter takes the presented navigation controller, and the screen with it, away.
+    if (const auto presenter = self->presentingViewController()) presenter->dismissViewController(true);
   });
 }
 
@@ -148,6 +149,7 @@ bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType
 }
 
 void InAppBrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  ++pagesStarted_;
   addressLabel_->setText(platform::Bundle::main().localizedString(kLoadingText));
   updateButtons();
   spinner_->startAnimating();
@@ -158,15 +160,19 @@ void InAppBrowserViewController::webViewDidFinishLoad(platform::WebView& webView
   addressLabel_->setText(currentURL_ ? currentURL_->absoluteString() : std::string());
   updateButtons();
   spinner_->stopAnimating();
-  // A page without a body gets the shell's agent back; the screen goes on holding the lock. The answer
-  // comes on a later turn, so the screen is asked again then whether it still holds a token: a screen
-  // closed in the meantime has none, and there is nothing to set without one.
-  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf()](std::optional<std::string> result) {
+  // A page without a body gets the shell's agent back before the delegate hears of the finish, so
+  // that whatever the delegate starts (the page's loadstop handler) already runs under that agent. The
+  // answer comes on a later turn, so the delegate is told from there; the screen is asked again then
+  // whether it still holds a token: a screen closed in the meantime has none, and nothing to set.
+  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf(), page = pagesStarted_](std::optional<std::string> result) {
     auto self = weak.lock();
-    if (!self || result != kScriptTrue || self->userAgentLockToken_ == 0) return;
-    shell::UserAgentUtil::setUserAgent(self->prevUserAgent_, self->userAgentLockToken_);
+    // Another page has started since: this finish and its body test concern a page that is gone.
+    if (!self || self->pagesStarted_ != page) return;
+    if (result == kScriptTrue && self->userAgentLockToken_ != 0) {
+      shell::UserAgentUtil::setUserAgent(self->prevUserAgent_, self->userAgentLockToken_);
+    }
+    if (auto delegate = self->navigationDelegate()) delegate->webViewDidFinishLoad(*self->webView_);
   });
-  if (auto delegate = navigationDelegate()) delegate->webViewDidFinishLoad(webView);
 }
 
 void InAppBrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {

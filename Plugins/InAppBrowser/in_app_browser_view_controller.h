@@ -152,6 +152,9 @@ class InAppBrowserViewController : public platform::ViewController,
   std::optional<platform::URLRequest> pendingRequest_;
   // After close the screen holds no lock any more: a grant that arrives late is given back at once.
   bool closed_ = false;
+  // Counts the pages that started. A finish whose body test answers after the next page has started
+  // is that page's no more: its loadstop would carry the next page's URL.
+  unsigned pagesStarted_ = 0;
 };
 
 }  // namespace inappbrowser

@@ -9,6 +9,7 @@
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/soup_cookie.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,8 @@ SoupCookieJarAcceptPolicy soupPolicy(CookieAcceptPolicy policy) {
   }
   return SOUP_COOKIE_JAR_ACCEPT_ALWAYS;
 }
+
+}  // namespace
 
 Cookie cookieFrom(SoupCookie* soupCookie) {
   Cookie cookie;
@@ -41,6 +44,8 @@ Cookie cookieFrom(SoupCookie* soupCookie) {
   return cookie;
 }
 
+namespace {
+
 struct CookieListFree {
   void operator()(GSList* list) const {
     g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
@@ -57,6 +62,7 @@ struct CookieStore::Impl {
   gulong changedHandler = 0;
   CookieAcceptPolicy policy = CookieAcceptPolicy::Always;
   PolicyObserver policyObserver;
+  EngineCookieDeleter engineDeleter;
 
   std::mutex observerMutex;
   ChangeObserver observer;
@@ -171,6 +177,25 @@ void CookieStore::deleteCookie(const Cookie& cookie) {
       soup_cookie_jar_delete_cookie(impl_->jar.get(), soupCookie);
     }
   }
+}
+
+void CookieStore::deleteCookies(const CookieFilter& which) {
+  EngineCookieDeleter engineDeleter;
+  {
+    std::lock_guard lock(impl_->mutex);
+    CookieList list(soup_cookie_jar_all_cookies(impl_->jar.get()));
+    for (GSList* item = list.get(); item; item = item->next) {
+      auto* soupCookie = static_cast<SoupCookie*>(item->data);
+      if (which(cookieFrom(soupCookie))) soup_cookie_jar_delete_cookie(impl_->jar.get(), soupCookie);
+    }
+    engineDeleter = impl_->engineDeleter;
+  }
+  if (engineDeleter) engineDeleter(which);
+}
+
+void CookieStore::setEngineCookieDeleter(EngineCookieDeleter deleter) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->engineDeleter = std::move(deleter);
 }
 
 void CookieStore::setChangeObserver(ChangeObserver observer) {

@@ -38,6 +38,17 @@ class CookieStore {
   void setCookie(const Cookie& cookie);
   void deleteCookie(const Cookie& cookie);
 
+  // Selects cookies to delete; it may run on another thread than the one that asked.
+  using CookieFilter = std::function<bool(const Cookie&)>;
+  // Deletes every cookie `which` selects, here and in the web engine's own copy of the cookies (a web
+  // engine that keeps them in another process installs its deleter). Loads that web views start after
+  // this call no longer send the deleted cookies.
+  void deleteCookies(const CookieFilter& which);
+  // Called by deleteCookies on the calling thread, after this store's own deletions; the deleter holds
+  // back later loads of its web views until its engine has deleted the cookies.
+  using EngineCookieDeleter = std::function<void(CookieFilter which)>;
+  void setEngineCookieDeleter(EngineCookieDeleter deleter);
+
   // A face (the web engine's own cookie manager) can follow and feed the store. The observer runs on
   // the main thread, on a later turn than the change (changes also come from the URL session's thread).
   using ChangeObserver = std::function<void()>;

@@ -18,7 +18,9 @@ bool NavigationClassifier::takeExpectedPageNavigation(const std::string& url) {
 }
 
 void NavigationClassifier::addPending(PendingNavigation navigation) {
-  navigation.url = canonical(navigation.url);
+  // Kept as WebKit wrote it: the client is asked about that URL later, and the host of a URL of another
+  // scheme than http's keeps its letter case (the script-result bridge's callback ids do). Only the
+  // pairing compares the canonical form.
   pending_.push_back(std::move(navigation));
   if (pending_.size() > kMaxPending) pending_.pop_front();
 }
@@ -26,7 +28,7 @@ void NavigationClassifier::addPending(PendingNavigation navigation) {
 std::optional<PendingNavigation> NavigationClassifier::takePending(const std::string& url, bool redirect) {
   const std::string key = canonical(url);
   const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingNavigation& p) {
-    return p.url == key && p.redirect == redirect;
+    return p.redirect == redirect && canonical(p.url) == key;
   });
   if (it == pending_.end()) return std::nullopt;
   PendingNavigation found = std::move(*it);

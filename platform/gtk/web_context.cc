@@ -7,6 +7,7 @@
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/url_cache.h"
+#include "platform/gtk/webkit_cookie_deletion.h"
 
 namespace platform::gtk {
 namespace {
@@ -43,6 +44,18 @@ WebKitWebContext* makeContext() {
       webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(current),
                                               webKitPolicyOf(policy));
     });
+  });
+  // Cookies deleted from the shared store go from WebKit's own copy too, before the next load.
+  CookieStore::shared().setEngineCookieDeleter([](CookieStore::CookieFilter which) {
+    auto remove = [which = std::move(which)] {
+      WebKitWebsiteDataManager* current = webkit_web_context_get_website_data_manager(WebContext::shared());
+      deleteWebKitCookies(webkit_website_data_manager_get_cookie_manager(current), which);
+    };
+    if (isMainThread()) {
+      remove();
+    } else {
+      dispatchAsyncMain(std::move(remove));
+    }
   });
   g_object_unref(manager);  // the context holds it
   return context;

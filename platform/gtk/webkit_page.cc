@@ -6,6 +6,7 @@
 #include "platform/foundation/log.h"
 #include "platform/gtk/load_error.h"
 #include "platform/gtk/web_context.h"
+#include "platform/gtk/webkit_cookie_deletion.h"
 #include "platform/gtk/webkit_workarounds.h"
 
 namespace platform::gtk {
@@ -124,8 +125,13 @@ void WebKitPage::loadRequest(const URLRequest& request) {
     log(kLogBodyNotSent, {request.httpMethod, url});
   }
   expectPageNavigation(url);
-  GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(url.c_str()));
-  webkit_web_view_load_request(webView_.get(), uriRequest.get());
+  // Cookies that were just deleted must not go out with this load; WebKit may still be deleting them.
+  afterCookieDeletions([weak = weak_from_this(), url] {
+    const auto self = weak.lock();
+    if (!self || !self->client_) return;
+    GObjectPtr<WebKitURIRequest> uriRequest(webkit_uri_request_new(url.c_str()));
+    webkit_web_view_load_request(self->webView_.get(), uriRequest.get());
+  });
 }
 
 void WebKitPage::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {

@@ -204,6 +204,22 @@ TEST_F(InjectionTest, ABrowserThatClosedForgetsTheReportsItWaitedFor) {
   EXPECT_TRUE(answers().empty());
 }
 
+TEST_F(InjectionTest, ANewPageForgetsTheReportsThePageBeforeItWaitedFor) {
+  run("injectScriptCode", {"x"}, "InAppBrowser7");
+  answers();
+  // The page navigates on before its injection reports; the next page could otherwise answer it.
+  browserEngine()->playNavigation(platform::URLRequest(url("https://a.example.com/next")));
+  browserEngine()->playStart();
+  answers();
+  EXPECT_FALSE(report("iab-bridge://InAppBrowser7/%5B1%5D"));
+  EXPECT_TRUE(answers().empty());
+  // The new page gets its own report frame again at its first injection.
+  run("injectScriptCode", {"y"}, "InAppBrowser8");
+  const std::vector<std::string> scripts = evaluated();
+  ASSERT_FALSE(scripts.empty());
+  EXPECT_EQ(scripts.end()[-2], kIframe);
+}
+
 TEST(ScriptResultBridgeTest, TheSourceIsItsOwnJSONTextAndTheSlotsTakeTextAsItIs) {
   EXPECT_EQ(encodeSource("a\"b\n"), R"("a\"b\n")");
   EXPECT_EQ(encodeSource(json::array({1, "x"})), R"([1,"x"])");

@@ -1,6 +1,7 @@
 // The browser screen's lifecycle: loading under the user-agent lock, closing, page feedback, and the
 // rotation answers of the screen and of the navigation controller it is shown in.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,17 @@ class RecordingNavigationDelegate : public InAppBrowserNavigationDelegate {
     return allow;
   }
   void webViewDidStartLoad(platform::WebView&) override { events.push_back("start"); }
-  void webViewDidFinishLoad(platform::WebView&) override { events.push_back("finish"); }
+  void webViewDidFinishLoad(platform::WebView&) override {
+    events.push_back("finish");
+    agentAtFinish = UserAgentUtil::userAgent().value_or("");
+  }
   void webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) override {
     events.push_back("fail " + std::to_string(error.code));
   }
   void browserExit() override { events.push_back("exit"); }
   bool allow = true;
   std::vector<std::string> events;
+  std::string agentAtFinish;
 };
 
 class RecordingOrientationDelegate : public shell::ScreenOrientationDelegate {
@@ -151,7 +156,11 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
   engine().playNavigation(platform::URLRequest(url("https://a.example.com/file.pdf")));
   engine().playStart();
   engine().playFinish();
+  // The delegate hears of the finish only once the page has answered, with the agent already back.
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
   platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 1);
+  EXPECT_EQ(delegate->agentAtFinish, "shell agent");
   EXPECT_EQ(UserAgentUtil::userAgent(), "shell agent");
   EXPECT_NE(screen->userAgentLockToken(), 0);
 
@@ -164,6 +173,22 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
   platform::runMainUntilIdle();
   EXPECT_EQ(UserAgentUtil::userAgent(), "browser agent");
   EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(BrowserScreenTest, AFinishOvertakenByTheNextPageIsNotPassedOn) {
+  screen->navigateTo(url("https://a.example.com/"));
+  platform::TestWebEngine& page = engine();
+  page.playNavigation(platform::URLRequest(url("https://a.example.com/")));
+  page.playStart();
+  page.playFinish();
+  // The next page starts before the first one has answered the body test.
+  page.playNavigation(platform::URLRequest(url("https://b.example.com/")));
+  page.playStart();
+  platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
+  page.playFinish();
+  platform::runMainUntilIdle();
+  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 1);
 }
 
 TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
@@ -183,6 +208,7 @@ TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
   EXPECT_EQ(screen->currentURL(), url("https://a.example.com/"));
   page.playNavigation(platform::URLRequest(url("https://a.example.com/home")));
   page.playFinish();
+  platform::runMainUntilIdle();
   EXPECT_EQ(screen->addressLabel()->text(), "https://a.example.com/home");
   EXPECT_FALSE(screen->spinner()->isAnimating());
   EXPECT_TRUE(screen->spinner()->isHidden());
@@ -232,6 +258,9 @@ TEST_F(BrowserScreenTest, CloseTellsTheDelegateAtOnceAndDismissesOnTheNextTurn) 
   auto navigation = InAppBrowserNavigationController::create(screen);
   presenter->presentViewController(navigation, false);
   ASSERT_EQ(screen->presentingViewController(), presenter);
+  // The screen has brought something up over itself: the browser itself still goes.
+  auto over = std::make_shared<platform::ViewController>();
+  screen->presentViewController(over, false);
 
   screen->close();
   EXPECT_EQ(delegate->events, std::vector<std::string>{"exit"});

@@ -161,6 +161,19 @@ TEST_F(InAppBrowserServiceTest, ReusedScreenTakesEachOpeningsSettingsButKeepsWha
   EXPECT_TRUE(screen()->browserOptions().toolbarAtTop());
 }
 
+TEST_F(InAppBrowserServiceTest, ASecondOpenPassesItsToolbarPositionToTheLayout) {
+  run("open", {"https://a.example.com/", "_blank", "toolbar=no"});
+  const platform::Rect b = screen()->view()->bounds();
+  run("open", {"https://b.example.com/", "_blank", "toolbar=yes,toolbarposition=top"});
+  const platform::Rect toolbarFrame = screen()->toolbar()->frame();
+  EXPECT_FALSE(screen()->toolbar()->isHidden());
+  // Shown again where it was built; only the web view makes room for it at the top.
+  EXPECT_EQ(toolbarFrame.y, b.height - 44);
+  EXPECT_EQ(screen()->webView()->frame(), (platform::Rect{b.x, b.y + 44, b.width, b.height - 65}));
+  // The screen was built with the first opening's options; the web view follows the new position.
+  EXPECT_FALSE(screen()->browserOptions().toolbarAtTop());
+}
+
 TEST_F(InAppBrowserServiceTest, OpenRoutesEachTargetAndAnswersOnce) {
   // The web application's current page, on a whitelisted host.
   mainEngine->playNavigation(platform::URLRequest(url("https://app.example.com/app/index.html")));
@@ -201,20 +214,24 @@ TEST_F(InAppBrowserServiceTest, OpenRoutesEachTargetAndAnswersOnce) {
     } else {
       EXPECT_EQ(mainEngine->loadedRequests().size(), mainLoads) << what;
     }
+    // Collected before a close, whose exit event would be a second answer on the same callback.
+    const std::vector<iabtest::Answer> replies = answers();
+    ASSERT_EQ(replies.size(), 1u) << what;
+    EXPECT_EQ(replies[0].callbackId, "InAppBrowser1") << what;
+    EXPECT_EQ(replies[0].status, 1) << what;
+    EXPECT_EQ(replies[0].message, nullptr) << what;
+    EXPECT_TRUE(replies[0].keepCallback) << what;
     if (c.loadedInBrowser) {
       ASSERT_NE(browserEngine(), nullptr) << what;
       EXPECT_EQ(browserEngine()->loadedRequests().back().url.absoluteString(), c.loadedInBrowser) << what;
       run("close", json::array());
+      answers();
     } else {
       EXPECT_EQ(screen(), nullptr) << what;
     }
     EXPECT_EQ(opener->opened, c.openedInSystem ? std::vector<std::string>{c.openedInSystem}
                                                : std::vector<std::string>{})
         << what;
-    const std::vector<iabtest::Answer> replies = answers();
-    ASSERT_FALSE(replies.empty()) << what;
-    EXPECT_EQ(replies[0].status, 1) << what;
-    EXPECT_TRUE(replies[0].keepCallback) << what;
   }
 
   // What the system cannot open goes to the page's open-URL handler.
@@ -265,10 +282,10 @@ TEST_F(InAppBrowserServiceTest, BadArgumentsGetTheirAnswerAndNothingBreaks) {
 
 TEST_F(InAppBrowserServiceTest, ShareMenuEntryWorksOnAPlainObjectWithoutTheShell) {
   InAppBrowser plain;
-  plain.openForShare("https://share.example.com/a?b=1", "_system");
-  plain.openForShare("", "_system");
+  plain.openForShareTarget("https://share.example.com/a?b=1", "_system");
+  plain.openForShareTarget("", "_system");
   auto made = std::make_shared<InAppBrowser>();
-  made->openForShare("https://itunes.apple.com/app/9", "_blank");
+  made->openForShareTarget("https://itunes.apple.com/app/9", "_blank");
   EXPECT_EQ(opener->opened,
             (std::vector<std::string>{"https://share.example.com/a?b=1", "https://itunes.apple.com/app/9"}));
 
@@ -279,13 +296,13 @@ TEST_F(InAppBrowserServiceTest, ShareMenuEntryWorksOnAPlainObjectWithoutTheShell
       shell::kOpenURLNotification, [&](const platform::Notification& n) {
         if (const auto* u = n.objectAs<platform::URL>()) posted = u->absoluteString();
       });
-  plain.openForShare("page.html", "_system");
+  plain.openForShareTarget("page.html", "_system");
   EXPECT_EQ(posted, "page.html");
 
   // The other targets need the shell: logged, and nothing opens.
   platform::LogCapture capture;
-  plain.openForShare("https://a.example.com/", "_blank");
-  made->openForShare("https://a.example.com/", "_self");
+  plain.openForShareTarget("https://a.example.com/", "_blank");
+  made->openForShareTarget("https://a.example.com/", "_self");
   EXPECT_EQ(plain.inAppBrowserViewController(), nullptr);
   EXPECT_EQ(made->inAppBrowserViewController(), nullptr);
   EXPECT_EQ(capture.lines().size(), 2u);
@@ -294,7 +311,7 @@ TEST_F(InAppBrowserServiceTest, ShareMenuEntryWorksOnAPlainObjectWithoutTheShell
   // On the shell's own service it neither answers nor takes over the open's callback.
   run("open", {"https://a.example.com/", "_blank"}, "InAppBrowser5");
   answers();
-  service->openForShare("https://b.example.com/", "_blank");
+  service->openForShareTarget("https://b.example.com/", "_blank");
   EXPECT_EQ(service->callbackId(), "InAppBrowser5");
   EXPECT_TRUE(answers().empty());
 }
@@ -312,6 +329,8 @@ TEST_F(InAppBrowserServiceTest, TopLevelLoadsOfTheBrowserReachTheOpensCallback) 
   // A frame's request loads and tells the page nothing.
   EXPECT_TRUE(page.playNavigation(iabtest::frameRequest("https://ads.example.net/f", "https://a.example.com/moved")));
   page.playFinish();
+  // The page answers the screen's question about its body before the delegate hears of the finish.
+  platform::runMainUntilIdle();
   page.playNavigation(platform::URLRequest(url("https://a.example.com/broken")));
   page.playStart();
   page.playFail({platform::kURLErrorDomain, platform::kURLErrorCancelled, "cancelled", nullptr});
@@ -427,6 +446,15 @@ TEST_F(InAppBrowserServiceTest, CookieOptionsClearTheSharedStoreButNeverTheAppli
   EXPECT_EQ(names(), (std::vector<std::string>{"file", "fileSession", "kept"}));
   // Also into a screen that exists already.
   run("open", {"https://b.example.com/", "_blank", "clearcache=yes"});
+  EXPECT_EQ(names(), (std::vector<std::string>{"file", "fileSession"}));
+
+  // A "_self" URL that the whitelist refuses opens in the browser, and clears as the browser does.
+  run("close", json::array());
+  addAll();
+  ASSERT_EQ(names().size(), 4u);
+  run("open", {"https://elsewhere.example.org/", "_self", "clearcache=yes"});
+  ASSERT_NE(browserEngine(), nullptr);
+  EXPECT_EQ(browserEngine()->loadedRequests().back().url.absoluteString(), "https://elsewhere.example.org/");
   EXPECT_EQ(names(), (std::vector<std::string>{"file", "fileSession"}));
 }
 

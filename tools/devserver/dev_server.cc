@@ -5,6 +5,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/value_text.h"
+#include "tools/devserver/browser_pages.h"
 #include "tools/devserver/dev_data.h"
 
 namespace devserver {
@@ -12,16 +13,17 @@ namespace {
 
 constexpr const char* kContentTypeJSON = "application/json";
 constexpr const char* kMethodPost = "POST";
+constexpr const char* kMethodGet = "GET";
 constexpr const char* kReportAnswer = R"({"ok":true})";
 constexpr const char* kLogRequest = "devserver: %s %s %ld bytes";
 constexpr const char* kLogMissingMember = "devserver: the data file has no \"%s\" to answer %s";
 // Bodies up to this length are shown in the request's log line.
 constexpr std::size_t kShownBodyLength = 512;
 
-void respond(SoupServerMessage* message, unsigned status, const std::string& body) {
+void respond(SoupServerMessage* message, unsigned status, const std::string& body,
+             const char* contentType = kContentTypeJSON) {
   soup_server_message_set_status(message, status, nullptr);
-  soup_server_message_set_response(message, kContentTypeJSON, SOUP_MEMORY_COPY, body.data(),
-                                   body.size());
+  soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
 std::string errorBody(const char* text) { return nlohmann::json{{"error", text}}.dump(); }
@@ -72,10 +74,15 @@ DevServer::DevServer(nlohmann::json data) {
   addEndpoint(kMethodPost, kPathCredentials, member(kDataCredentials, kPathCredentials));
   addEndpoint(kMethodPost, kPathShareTypes, member(kDataShareTypes, kPathShareTypes));
   addEndpoint(kMethodPost, kPathReport, [](const std::string&) { return Answer{SOUP_STATUS_OK, kReportAnswer}; });
+  addBrowserPages(*this);
 }
 
 void DevServer::addEndpoint(const std::string& method, const std::string& path, Handler handler) {
   endpoints_[{path, method}] = std::move(handler);
+}
+
+void DevServer::addDocument(const std::string& path, const std::string& contentType, std::string body) {
+  documents_[path] = {contentType, std::move(body)};
 }
 
 DevServer::~DevServer() {
@@ -119,6 +126,10 @@ void DevServer::answer(SoupServerMessage* message, const std::string& method,
   const std::string bodyText(bodyData != nullptr ? bodyData : "", length);
   g_bytes_unref(body);
 
+  if (const auto document = documents_.find(path); document != documents_.end() && method == kMethodGet) {
+    respond(message, SOUP_STATUS_OK, document->second.body, document->second.contentType.c_str());
+    return;
+  }
   const auto found = endpoints_.find({path, method});
   if (found != endpoints_.end()) {
     std::optional<Answer> reply;

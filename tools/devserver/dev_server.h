@@ -7,6 +7,7 @@
 //   POST /appsharetype  the data file's "sharetypes"
 //   POST /report        {"ok":true}: share reports and analytics can point here
 //   /push/...           the push service stand-in (push_service.h)
+//   GET /browser/...    pages, a style sheet and a script for the in-app browser (browser_pages.h)
 //   other methods on these paths: 405; other paths: 404
 //
 // Each answer is an endpoint (a method, a path and a handler); a stand-in for another service adds its
@@ -55,6 +56,8 @@ class DevServer {
 
   // Answers `method` on `path` with `handler` from then on, in place of an earlier endpoint of both.
   void addEndpoint(const std::string& method, const std::string& path, Handler handler);
+  // Serves `body` as a document of `contentType` to GET on `path` from then on.
+  void addDocument(const std::string& path, const std::string& contentType, std::string body);
 
  private:
   static void onRequest(SoupServer* server, SoupServerMessage* message, const char* path,
@@ -62,6 +65,11 @@ class DevServer {
   void answer(SoupServerMessage* message, const std::string& method, const std::string& path);
 
   std::map<std::pair<std::string, std::string>, Handler> endpoints_;  // by path, then method
+  struct Document {
+    std::string contentType;
+    std::string body;
+  };
+  std::map<std::string, Document> documents_;  // by path
   platform::GObjectPtr<SoupServer> server_;
   // After the server, so that it goes first and closes its connections while the server is still there.
   PushService push_;
