@@ -1,9 +1,15 @@
 // The page's side of the native bridge, injected at the start of every document of the shell's web
-// view. The page calls exec(success, failure, service, action, args); calls made in one task go to
-// the native side together, as one JSON array posted to the "bridge" script message handler. Answers
-// come back through bridge.callbackFromNative with the message as JSON text, which is parsed here and
-// never evaluated.
-(function () {
+// view. It is a function of the page's secret: the shell calls it with the secret as a literal, and
+// only this closure holds it, so that a frame of another origin, which sees the same message handler,
+// cannot make calls the native side accepts.
+//
+// The page calls exec(success, failure, service, action, args); calls made in one task go to the
+// native side together, at most MAX_CALLS_PER_MESSAGE to a message, posted to the "bridge" script
+// message handler as {token, calls}. Answers come back as values, never as code or text to parse:
+// those ready when the native side has read a message come as that message's reply (a list of
+// [callbackId, status, message, keepCallback]); later ones through bridge.callbackFromNative with
+// the message as a literal.
+(function (pageToken) {
   'use strict';
   if (window.bridge && window.bridge.nativeBridge === true) {
     return;
@@ -12,6 +18,9 @@
   var STATUS_NO_RESULT = 0;
   var STATUS_OK = 1;
   var INVALID_CALLBACK_ID = 'INVALID';
+  // The native side reads one message a turn of its main loop, so a page that queues thousands of
+  // calls at once never holds that loop for long.
+  var MAX_CALLS_PER_MESSAGE = 200;
 
   var callbacks = {};
   // Counters start at a random point so that an answer still travelling for the previous document
@@ -21,21 +30,36 @@
   var flushScheduled = false;
   var deviceReadyFired = false;
 
+  function deliverAnswers(answers) {
+    if (!Array.isArray(answers)) {
+      return;
+    }
+    for (var i = 0; i < answers.length; i++) {
+      var a = answers[i];
+      window.bridge.callbackFromNative(a[0], a[1], a[2], a[3]);
+    }
+  }
+
   function post(batch) {
     var handlers = window.webkit && window.webkit.messageHandlers;
     if (!handlers || !handlers.bridge) {
       console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
       return;
     }
-    handlers.bridge.postMessage(batch);
+    var reply = handlers.bridge.postMessage({ token: pageToken, calls: batch });
+    if (reply && typeof reply.then === 'function') {
+      reply.then(deliverAnswers, function (e) {
+        console.error('bridge: the native side did not take ' + batch.length + ' call(s): ' + e);
+      });
+    }
   }
 
   function flush() {
     flushScheduled = false;
     var batch = pending;
     pending = [];
-    if (batch.length > 0) {
-      post(batch);
+    for (var start = 0; start < batch.length; start += MAX_CALLS_PER_MESSAGE) {
+      post(batch.slice(start, start + MAX_CALLS_PER_MESSAGE));
     }
   }
 
@@ -61,7 +85,7 @@
     return callbackId;
   }
 
-  function callbackFromNative(callbackId, status, messageJSON, keepCallback) {
+  function callbackFromNative(callbackId, status, message, keepCallback) {
     var entry = callbacks[callbackId];
     if (!entry) {
       return;
@@ -69,12 +93,8 @@
     if (!keepCallback) {
       delete callbacks[callbackId];
     }
-    var message = null;
-    try {
-      message = messageJSON === undefined || messageJSON === null ? null : JSON.parse(messageJSON);
-    } catch (e) {
-      console.error('bridge: unreadable answer for ' + callbackId);
-      return;
+    if (message === undefined) {
+      message = null;
     }
     try {
       if (status === STATUS_OK) {
@@ -125,4 +145,4 @@
   } else {
     setTimeout(fireDeviceReady, 0);
   }
-})();
+})

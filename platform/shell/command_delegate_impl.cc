@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
@@ -31,7 +32,7 @@ bool CommandDelegateImpl::isValidCallbackId(const std::string& callbackId) {
 
 std::string CommandDelegateImpl::callbackScript(const BridgeResult& result, const std::string& callbackId) {
   return "window.bridge&&window.bridge.callbackFromNative(" + scriptLiteral(callbackId) + "," +
-         std::to_string(static_cast<int>(result.status())) + "," + scriptLiteral(result.argumentsAsJSON()) +
+         std::to_string(static_cast<int>(result.status())) + "," + scriptLiteral(result.message()) +
          "," + (result.keepCallback() ? "true" : "false") + ");";
 }
 
@@ -42,8 +43,28 @@ void CommandDelegateImpl::sendPluginResult(const BridgeResult& result, const std
     platform::log(kLogInvalidCallbackId);
     return;
   }
-  if (platform::isMainThread() && callbackId == watchedCallbackId_) watchedAnswered_ = true;
+  if (platform::isMainThread()) {
+    if (callbackId == watchedCallbackId_) watchedAnswered_ = true;
+    if (reply_.canSend()) {
+      collected_.push_back(nlohmann::json::array({callbackId, static_cast<int>(result.status()), result.message(),
+                                                  result.keepCallback()}));
+      return;
+    }
+  }
   evalJs(callbackScript(result, callbackId));
+}
+
+void CommandDelegateImpl::answerThrough(platform::ScriptMessageReply reply) {
+  sendReply();
+  reply_ = std::move(reply);
+}
+
+void CommandDelegateImpl::sendReply() {
+  if (!reply_.canSend()) return;
+  platform::ScriptMessageReply reply = std::move(reply_);
+  reply_ = platform::ScriptMessageReply();
+  nlohmann::json answers = std::exchange(collected_, nlohmann::json::array());
+  reply.send(answers.empty() ? nlohmann::json() : answers);
 }
 
 void CommandDelegateImpl::watchAnswersTo(const std::string& callbackId) {
@@ -62,6 +83,7 @@ void CommandDelegateImpl::evalJs(const std::string& script) {
 }
 
 void CommandDelegateImpl::evalJsOnMain(const std::string& script) {
+  sendReply();
   if (!viewController_) return;
   if (auto webView = viewController_->webView()) webView->evaluateScript(script);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/shell/command_delegate.h"
+#include "platform/ui/web_view.h"
 
 namespace shell {
 
@@ -25,13 +26,21 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   void watchAnswersTo(const std::string& callbackId) override;
   bool watchedCallbackAnswered() const override { return watchedAnswered_; }
 
+  // Main thread. While the page's message is read, the answers its calls give at once go back as the
+  // message's reply ([callbackId, status, message, keepCallback] each, in order) instead of one
+  // evaluated script each. Anything else evaluated in the page meanwhile sends the reply first, so the
+  // page gets everything in the order it was given. A reply that cannot be sent collects nothing.
+  void answerThrough(platform::ScriptMessageReply reply);
+  // Sends the reply with what was collected (null when nothing was), and stops collecting.
+  void sendReply();
+
   // Main thread: after this the delegate reaches no view controller; answers are dropped.
   void detach() { viewController_ = nullptr; }
 
   // 1 to 100 characters, each a letter, a digit, ".", "_" or "-".
   static bool isValidCallbackId(const std::string& callbackId);
-  // The script that hands `result` to the page's callbacks for `callbackId`: every value in it is a
-  // JSON literal, and the message travels as JSON text that the page parses.
+  // The script that hands `result` to the page's callbacks for `callbackId`: every value in it, the
+  // message included, is a JSON literal, so the page gets the values without parsing any text.
   static std::string callbackScript(const BridgeResult& result, const std::string& callbackId);
 
  private:
@@ -41,6 +50,8 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   // Main thread.
   std::string watchedCallbackId_;
   bool watchedAnswered_ = false;
+  platform::ScriptMessageReply reply_;
+  nlohmann::json collected_ = nlohmann::json::array();
 };
 
 }  // namespace shell
