@@ -5,10 +5,10 @@
 //
 // The page calls exec(success, failure, service, action, args); calls made in one task go to the
 // native side together, at most MAX_CALLS_PER_MESSAGE to a message, posted to the "bridge" script
-// message handler as {token, calls}. Answers come back as values, never as code or text to parse:
-// those ready when the native side has read a message come as that message's reply (a list of
-// [callbackId, status, message, keepCallback]); later ones through bridge.callbackFromNative with
-// the message as a literal.
+// message handler as {token, calls}, one message at a time. Answers come back as values, never as
+// code or text to parse: those given while the native side runs the page's calls come as the message's
+// reply (a list of [callbackId, status, message, keepCallback]); later ones through
+// bridge.callbackFromNative with the message as a literal.
 (function (pageToken) {
   'use strict';
   if (window.bridge && window.bridge.nativeBridge === true) {
@@ -40,17 +40,37 @@
     }
   }
 
-  function post(batch) {
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    if (!handlers || !handlers.bridge) {
-      console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
-      return;
+  // Batches wait here until the native side has answered the one before: it answers a message once it
+  // has run every call it has, so a page that queues thousands of calls hands them over a few hundred
+  // at a time, and every answer of a message comes back with its reply.
+  var waiting = [];
+  var inFlight = false;
+
+  function postNext() {
+    while (!inFlight && waiting.length > 0) {
+      var batch = waiting.shift();
+      var handlers = window.webkit && window.webkit.messageHandlers;
+      if (!handlers || !handlers.bridge) {
+        console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
+        continue;
+      }
+      var reply = handlers.bridge.postMessage({ token: pageToken, calls: batch });
+      if (reply && typeof reply.then === 'function') {
+        inFlight = true;
+        reply.then(answered, function (e) {
+          console.error('bridge: the native side did not take ' + batch.length + ' call(s): ' + e);
+          answered(null);
+        });
+      }
     }
-    var reply = handlers.bridge.postMessage({ token: pageToken, calls: batch });
-    if (reply && typeof reply.then === 'function') {
-      reply.then(deliverAnswers, function (e) {
-        console.error('bridge: the native side did not take ' + batch.length + ' call(s): ' + e);
-      });
+  }
+
+  function answered(answers) {
+    inFlight = false;
+    try {
+      deliverAnswers(answers);
+    } finally {
+      postNext();
     }
   }
 
@@ -59,8 +79,9 @@
     var batch = pending;
     pending = [];
     for (var start = 0; start < batch.length; start += MAX_CALLS_PER_MESSAGE) {
-      post(batch.slice(start, start + MAX_CALLS_PER_MESSAGE));
+      waiting.push(batch.slice(start, start + MAX_CALLS_PER_MESSAGE));
     }
+    postNext();
   }
 
   function exec(success, failure, service, action, args) {

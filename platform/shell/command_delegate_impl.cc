@@ -45,9 +45,9 @@ void CommandDelegateImpl::sendPluginResult(const BridgeResult& result, const std
   }
   if (platform::isMainThread()) {
     if (callbackId == watchedCallbackId_) watchedAnswered_ = true;
-    if (reply_.canSend()) {
-      collected_.push_back(nlohmann::json::array({callbackId, static_cast<int>(result.status()), result.message(),
-                                                  result.keepCallback()}));
+    if (!openReplies_.empty()) {
+      openReplies_.back().answers.push_back(nlohmann::json::array(
+          {callbackId, static_cast<int>(result.status()), result.message(), result.keepCallback()}));
       return;
     }
   }
@@ -55,16 +55,13 @@ void CommandDelegateImpl::sendPluginResult(const BridgeResult& result, const std
 }
 
 void CommandDelegateImpl::answerThrough(platform::ScriptMessageReply reply) {
-  sendReply();
-  reply_ = std::move(reply);
+  if (reply.canSend()) openReplies_.push_back({std::move(reply)});
 }
 
-void CommandDelegateImpl::sendReply() {
-  if (!reply_.canSend()) return;
-  platform::ScriptMessageReply reply = std::move(reply_);
-  reply_ = platform::ScriptMessageReply();
-  nlohmann::json answers = std::exchange(collected_, nlohmann::json::array());
-  reply.send(answers.empty() ? nlohmann::json() : answers);
+void CommandDelegateImpl::sendReplies() {
+  // Taken out first: a reply's sending may run the page's code in an engine that answers at once.
+  std::deque<OpenReply> replies = std::exchange(openReplies_, {});
+  for (OpenReply& open : replies) open.reply.send(open.answers.empty() ? nlohmann::json() : open.answers);
 }
 
 void CommandDelegateImpl::watchAnswersTo(const std::string& callbackId) {
@@ -83,7 +80,6 @@ void CommandDelegateImpl::evalJs(const std::string& script) {
 }
 
 void CommandDelegateImpl::evalJsOnMain(const std::string& script) {
-  sendReply();
   if (!viewController_) return;
   if (auto webView = viewController_->webView()) webView->evaluateScript(script);
 }

@@ -2,6 +2,7 @@
 
 // The shell's command delegate: answers go to the main web view of its view controller.
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -26,13 +27,16 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   void watchAnswersTo(const std::string& callbackId) override;
   bool watchedCallbackAnswered() const override { return watchedAnswered_; }
 
-  // Main thread. While the page's message is read, the answers its calls give at once go back as the
-  // message's reply ([callbackId, status, message, keepCallback] each, in order) instead of one
-  // evaluated script each. Anything else evaluated in the page meanwhile sends the reply first, so the
-  // page gets everything in the order it was given. A reply that cannot be sent collects nothing.
+  // Main thread. From the moment the page's message is read until the queue has run every call it
+  // has, answers go back as message replies ([callbackId, status, message, keepCallback] each, in the
+  // order given) instead of one evaluated script each: each answer joins the newest open reply, and
+  // the open replies are sent, oldest first, once the queue is empty. The engine may hand the page a
+  // reply after a script evaluated later, so no answer is evaluated while a reply is open; the page
+  // gets its answers in the order they were given. A reply that cannot be sent is not opened.
   void answerThrough(platform::ScriptMessageReply reply);
-  // Sends the reply with what was collected (null when nothing was), and stops collecting.
-  void sendReply();
+  void commandQueueDidEmpty() override { sendReplies(); }
+  // Sends every open reply with what it collected (null when nothing), oldest first.
+  void sendReplies();
 
   // Main thread: after this the delegate reaches no view controller; answers are dropped.
   void detach() { viewController_ = nullptr; }
@@ -50,8 +54,11 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   // Main thread.
   std::string watchedCallbackId_;
   bool watchedAnswered_ = false;
-  platform::ScriptMessageReply reply_;
-  nlohmann::json collected_ = nlohmann::json::array();
+  struct OpenReply {
+    platform::ScriptMessageReply reply;
+    nlohmann::json answers = nlohmann::json::array();
+  };
+  std::deque<OpenReply> openReplies_;
 };
 
 }  // namespace shell

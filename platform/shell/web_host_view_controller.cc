@@ -127,7 +127,8 @@ void WebHostViewController::loadView() {
                                        if (!calls || !q || !d) return;
                                        d->answerThrough(std::move(reply));
                                        q->enqueueCommandBatch(*calls);
-                                       d->sendReply();
+                                       // A batch with no call to run leaves the queue as it was.
+                                       if (q->pendingCount() == 0 && !q->currentlyExecuting()) d->sendReplies();
                                      }));
   webView_->addUserScript(bridgeGate_->bridgeScript());
   UserAgentUtil::attachWebView(webView_);

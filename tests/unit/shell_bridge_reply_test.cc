@@ -1,7 +1,6 @@
-// The bridge's two ways back to the page: answers given while the page's message is read go back as
-// that message's reply, as values and in order; answers given later, or after something else was
-// evaluated in the page, go back as evaluated callback scripts. And only messages that carry the page's
-// secret reach the services.
+// The bridge's two ways back to the page: answers given while the queue runs the page's calls go back
+// as message replies, as values and in order; answers given once the queue is empty go back as
+// evaluated callback scripts. And only messages that carry the page's secret reach the services.
 
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@ class TimingPlugin : public BridgePlugin {
     registerAction("now", &TimingPlugin::now);
     registerAction("later", &TimingPlugin::later);
     registerAction("scriptThenNow", &TimingPlugin::scriptThenNow);
+    registerAction("spin", &TimingPlugin::spin);
   }
   void now(const BridgeCommand& command) {
     commandDelegate()->sendPluginResult(
@@ -36,6 +36,11 @@ class TimingPlugin : public BridgePlugin {
     platform::dispatchAsyncMain([self = std::static_pointer_cast<TimingPlugin>(shared_from_this()), command] {
       self->now(command);
     });
+  }
+  // Lets the main loop run inside the action, as a modal wait would, then answers.
+  void spin(const BridgeCommand& command) {
+    platform::runMainUntilIdle();
+    now(command);
   }
   void scriptThenNow(const BridgeCommand& command) {
     commandDelegate()->evalJs("window.pageEvent();");
@@ -96,24 +101,46 @@ TEST_F(ShellBridgeReply, AnswersGivenWhileTheMessageIsReadComeBackAsItsReplyInOr
   EXPECT_TRUE(scriptsSince(before).empty());
 }
 
-TEST_F(ShellBridgeReply, LaterAnswersAndAnswersAfterAnEvaluatedScriptAreEvaluatedInOrder) {
+TEST_F(ShellBridgeReply, AnswersAfterTheQueueHasEmptiedAreEvaluatedAndAServicesOwnScriptGoesAtOnce) {
   const std::size_t before = engine->evaluatedScripts().size();
   const Posted posted = post(testsupport::bridgeMessage(
       *engine, json::parse(R"([["Timing1","Timing","now",[1]],
                               ["Timing2","Timing","later",[2]],
                               ["Timing3","Timing","scriptThenNow",[3]],
                               ["Timing4","Timing","now",[4]]])")));
-  // The reply went before the service's own script: it holds what was answered until then.
+  // Everything answered while the queue ran is in the reply, sent once the queue was empty, after the
+  // service's own script.
   ASSERT_EQ(posted.replies.size(), 1u);
-  EXPECT_EQ(posted.replies[0], json::parse(R"([["Timing1",1,[1],false]])"));
-  EXPECT_EQ(posted.scriptsBeforeReply[0], before);
+  EXPECT_EQ(posted.replies[0], json::parse(R"([["Timing1",1,[1],false],["Timing3",1,[3],false],["Timing4",1,[4],false]])"));
+  EXPECT_EQ(posted.scriptsBeforeReply[0], before + 1);
 
   const std::vector<std::string> scripts = scriptsSince(before);
-  ASSERT_EQ(scripts.size(), 4u) << testing::PrintToString(scripts);
+  ASSERT_EQ(scripts.size(), 2u) << testing::PrintToString(scripts);
   EXPECT_EQ(scripts[0], "window.pageEvent();");
-  EXPECT_EQ(shelltest::callbackArguments(scripts[1]), json::parse(R"(["Timing3",1,[3],false])"));
-  EXPECT_EQ(shelltest::callbackArguments(scripts[2]), json::parse(R"(["Timing4",1,[4],false])"));
-  EXPECT_EQ(shelltest::callbackArguments(scripts[3]), json::parse(R"(["Timing2",1,[2],false])"));
+  EXPECT_EQ(shelltest::callbackArguments(scripts[1]), json::parse(R"(["Timing2",1,[2],false])"));
+}
+
+TEST_F(ShellBridgeReply, WhileTheQueueIsBusyEveryAnswerWaitsForTheRepliesWhichGoOutInOrder) {
+  // The first message's calls are still running (an action spins the main loop) when the second
+  // message is read: its answers and the first message's later ones join the newest reply.
+  std::vector<json> replies;
+  auto record = [&](const json& value) { replies.push_back(value); };
+  bool secondPosted = false;
+  platform::dispatchAsyncMain([&] {
+    secondPosted = engine->postMessageWithReply(
+        kBridgeMessageHandlerName, testsupport::bridgeMessage(*engine, json::parse(R"([["Timing9","Timing","now",[9]]])")),
+        record);
+  });
+  ASSERT_TRUE(engine->postMessageWithReply(
+      kBridgeMessageHandlerName,
+      testsupport::bridgeMessage(*engine, json::parse(R"([["Timing1","Timing","now",[1]],["Timing2","Timing","spin",[2]],
+                                                        ["Timing3","Timing","now",[3]]])")),
+      record));
+  platform::runMainUntilIdle();
+  ASSERT_TRUE(secondPosted);
+  ASSERT_EQ(replies.size(), 2u) << testing::PrintToString(replies);
+  EXPECT_EQ(replies[0], json::parse(R"([["Timing1",1,[1],false]])"));
+  EXPECT_EQ(replies[1], json::parse(R"([["Timing2",1,[2],false],["Timing3",1,[3],false],["Timing9",1,[9],false]])"));
 }
 
 TEST_F(ShellBridgeReply, OnlyMessagesWithThePagesSecretReachTheServicesAndARefusalIsLoggedOncePerPage) {
