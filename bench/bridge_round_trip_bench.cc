@@ -11,8 +11,13 @@
 // and the native side with a steady clock around the whole loop. Five rounds of one loop each; the
 // summary line at the end gives the medians per call and the bridge's cost as a multiple of the
 // engine's.
+//
+// Then a flood: the page queues `--flood` calls (10000 by default) in one task and counts the answers.
+// Its line gives the time until the last answer and the longest turn of the main loop meanwhile (from
+// the end of one wait for events to the start of the next), which the bridge keeps near 8 ms.
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "tests/support/temp_directory.h"
+#include "tests/support/turn_meter.h"
 
 namespace {
 
@@ -49,6 +55,7 @@ constexpr auto kRunTimeout = 120s;
 constexpr int kDefaultCalls = 2000;
 constexpr int kWarmUpCalls = 200;
 constexpr int kRounds = 5;
+constexpr int kDefaultFloodCalls = 10000;
 
 constexpr const char* kEchoClassName = "EchoPlugin";
 constexpr const char* kRawMessageHandler = "raw";
@@ -88,6 +95,19 @@ constexpr const char* kBridgePageHTML = R"(<!DOCTYPE html>
     remaining = count;
     start = performance.now();
     next();
+  };
+  window.runFlood = function (count) {
+    var answered = 0;
+    var floodStart = performance.now();
+    function answer() {
+      answered++;
+      if (answered === count) {
+        window.bridge.exec(null, null, 'Echo', 'finished', [performance.now() - floodStart]);
+      }
+    }
+    for (var i = 0; i < count; i++) {
+      window.bridge.exec(answer, answer, 'Echo', 'echo', [i]);
+    }
   };
 })();
 </script></body></html>
@@ -208,10 +228,14 @@ class BridgeHarness {
     shell::PluginRegistry::shared().unregisterClass(kEchoClassName);
   }
 
-  std::optional<LoopResult> run(int calls) {
+  std::optional<LoopResult> run(int calls) { return runScript("window.runBridgeLoop(" + std::to_string(calls) + ");"); }
+  std::optional<LoopResult> flood(int calls) { return runScript("window.runFlood(" + std::to_string(calls) + ");"); }
+
+ private:
+  std::optional<LoopResult> runScript(const std::string& script) {
     plugin_->state.reset();
     const auto began = std::chrono::steady_clock::now();
-    controller_->webView()->evaluateScript("window.runBridgeLoop(" + std::to_string(calls) + ");");
+    controller_->webView()->evaluateScript(script);
     const bool done = platform::runMainUntil(
         [this] { return plugin_->state.finished || plugin_->state.failure.has_value(); }, kRunTimeout);
     const auto ended = std::chrono::steady_clock::now();
@@ -224,7 +248,6 @@ class BridgeHarness {
                       std::chrono::duration<double, std::milli>(ended - began).count()};
   }
 
- private:
   std::shared_ptr<shell::WebHostViewController> controller_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<EchoPlugin> plugin_;
@@ -315,6 +338,7 @@ class RawHarness {
 // Shared by the benchmarks and the summary; main() sets them up before any benchmark runs.
 struct Session {
   int calls = kDefaultCalls;
+  int floodCalls = kDefaultFloodCalls;
   BridgeHarness* bridge = nullptr;
   RawHarness* raw = nullptr;
   std::vector<double> bridgePerCall;  // page-measured milliseconds per call, one per iteration
@@ -370,27 +394,34 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Reads "--calls N" / "--calls=N" (left over once Google Benchmark has taken its own flags).
-std::optional<int> parseCalls(int argc, char** argv) {
-  int calls = kDefaultCalls;
+// Reads "--calls N" and "--flood N" (or "--calls=N", "--flood=N"), left over once Google Benchmark has
+// taken its own flags, into `session`.
+bool parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
+    int* target = nullptr;
     std::string value;
-    if (arg == "--calls" && i + 1 < argc) {
-      value = argv[++i];
-    } else if (arg.starts_with("--calls=")) {
-      value = arg.substr(8);
-    } else {
-      std::fprintf(stderr, "bridge_round_trip_bench: unknown argument %s\n", arg.c_str());
-      return std::nullopt;
+    for (auto [name, field] : {std::pair<std::string, int*>{"--calls", &session.calls},
+                               std::pair<std::string, int*>{"--flood", &session.floodCalls}}) {
+      if (arg == name && i + 1 < argc) {
+        target = field;
+        value = argv[++i];
+      } else if (arg.starts_with(name + "=")) {
+        target = field;
+        value = arg.substr(name.size() + 1);
+      }
     }
-    calls = std::atoi(value.c_str());
-    if (calls <= 0) {
-      std::fprintf(stderr, "bridge_round_trip_bench: --calls needs a positive number\n");
-      return std::nullopt;
+    if (!target) {
+      std::fprintf(stderr, "bridge_round_trip_bench: unknown argument %s\n", arg.c_str());
+      return false;
+    }
+    *target = std::atoi(value.c_str());
+    if (*target <= 0) {
+      std::fprintf(stderr, "bridge_round_trip_bench: %s needs a positive number\n", arg.c_str());
+      return false;
     }
   }
-  return calls;
+  return true;
 }
 
 }  // namespace
@@ -398,9 +429,7 @@ std::optional<int> parseCalls(int argc, char** argv) {
 int main(int argc, char** argv) {
   platform::adoptMainThread();
   benchmark::Initialize(&argc, argv);
-  const std::optional<int> calls = parseCalls(argc, argv);
-  if (!calls) return 2;
-  session.calls = *calls;
+  if (!parseArguments(argc, argv)) return 2;
 
   TempBundle bundle;
   if (!bundle.ok()) {
@@ -441,6 +470,17 @@ int main(int argc, char** argv) {
                   bridgeMs, rawMs, rawMs > 0 ? bridgeMs / rawMs : 0.0, session.bridgePerCall.size(),
                   session.calls);
     }
+
+    std::optional<LoopResult> flood;
+    double longestTurn = 0;
+    {
+      testsupport::TurnMeter meter;
+      flood = bridge.flood(session.floodCalls);
+      longestTurn = meter.longestTurnMilliseconds();
+    }
+    if (!flood) return 1;
+    std::printf("bridge flood: %d calls queued in one task, all answered in %.1f ms, longest main-loop turn %.2f ms\n",
+                session.floodCalls, flood->pageMilliseconds, longestTurn);
   }
   return status;
 }

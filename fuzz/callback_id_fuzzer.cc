@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json arguments = nlohmann::json::parse("[" + inner + "]", nullptr, false);
   check(arguments.is_array() && arguments.size() == 4, "the answer's arguments are not JSON literals");
   check(arguments[0] == id && arguments[1] == 9 && arguments[3] == false, "the answer's arguments");
-  check(arguments[2] == platform::jsonText(nlohmann::json(message)), "the answer's message");
+  check(arguments[2] == nlohmann::json::parse(platform::jsonText(nlohmann::json(message))), "the answer's message");
   return 0;
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/value_text.h"
 #include "platform/gtk/load_error.h"
 #include "platform/gtk/web_context.h"
 #include "platform/gtk/webkit_cookie_deletion.h"
@@ -14,9 +17,10 @@ namespace {
 
 inline constexpr const char* kLogBodyNotSent =
     "WebKitEngine: %@ %@: this engine loads with GET and cannot send a body; loading it without";
-inline constexpr const char* kLogBadMessage = "WebKitEngine: message to handler %@ is not JSON; dropped";
+inline constexpr const char* kLogMessageRefused = "WebKitEngine: message to handler %@ refused: %@";
+inline constexpr const char* kMessageNotSerializable = "it has no JSON form";
 inline constexpr const char* kLogHandlerTaken = "WebKitEngine: script message handler %@ is already registered";
-inline constexpr const char* kScriptMessageSignal = "script-message-received::";
+inline constexpr const char* kScriptMessageSignal = "script-message-with-reply-received::";
 inline constexpr const char* kBlankPage = "about:blank";
 
 using Event = PageLoad::Event;
@@ -51,6 +55,25 @@ std::optional<std::string> textOfResult(JSCValue* value) {
   GCharPtr json(jsc_value_to_json(value, 0));
   if (!json) return std::nullopt;
   return std::string(json.get());
+}
+
+// The reply to a page's message: the answer becomes a value of the message's own script context, which
+// WebKit hands to the page as the result of its postMessage. Holds neither the page nor the view, so an
+// answer sent after they have gone only reaches WebKit, which drops it.
+ScriptMessageReply replyTo(JSCValue* message, WebKitScriptMessageReply* reply) {
+  struct Target {
+    GObjectPtr<JSCContext> context;
+    WebKitScriptMessageReply* reply;
+    ~Target() { webkit_script_message_reply_unref(reply); }
+  };
+  std::shared_ptr<Target> target(new Target{
+      GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
+      webkit_script_message_reply_ref(reply)});
+  return ScriptMessageReply([target](const nlohmann::json& answer) {
+    const std::string text = jsonText(answer);
+    GObjectPtr<JSCValue> value(jsc_value_new_from_json(target->context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(target->reply, value.get());
+  });
 }
 
 // A script whose result someone waits for. WebKit may answer after the page has gone, so the page is
@@ -104,6 +127,7 @@ void WebKitPage::close() {
   signals_.clear();
   g_cancellable_cancel(cancellable_.get());
   scripts_.clear();
+  incomingMessages_.clear();
   for (const std::string& name : messageHandlers_)
     webkit_user_content_manager_unregister_script_message_handler(contentManager_.get(), name.c_str());
   webkit_web_view_stop_loading(webView_.get());
@@ -363,12 +387,19 @@ void WebKitPage::applySettings(const WebViewSettings& settings) {
 
 void WebKitPage::addScriptMessageHandler(const std::string& name) {
   if (std::find(messageHandlers_.begin(), messageHandlers_.end(), name) != messageHandlers_.end()) return;
-  // Connected before registering, so no message can come between the two.
+  // Every handler takes a reply, so that the page's postMessage always resolves: with the answer of a
+  // client that gives one, otherwise with null. Connected before registering, so no message can come
+  // between the two.
   const std::string signal = std::string(kScriptMessageSignal) + name;
-  SignalConnection connection = connectSignal<void(WebKitJavascriptResult*)>(
+  SignalConnection connection = connectSignal<gboolean(JSCValue*, WebKitScriptMessageReply*)>(
       contentManager_.get(), signal.c_str(),
-      [self = shared_from_this(), name](WebKitJavascriptResult* result) { self->scriptMessage(name, result); });
-  if (!webkit_user_content_manager_register_script_message_handler(contentManager_.get(), name.c_str())) {
+      [self = shared_from_this(), name](JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
+        g_object_ref(value);
+        self->receiveScriptMessage({name, std::shared_ptr<JSCValue>(value, g_object_unref), replyTo(value, reply)});
+        return TRUE;
+      });
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(contentManager_.get(), name.c_str(),
+                                                                              nullptr)) {
     log(kLogHandlerTaken, {name});
     return;  // the connection ends here
   }
@@ -376,19 +407,48 @@ void WebKitPage::addScriptMessageHandler(const std::string& name) {
   messageHandlers_.push_back(name);
 }
 
-void WebKitPage::scriptMessage(const std::string& handler, WebKitJavascriptResult* result) {
+void WebKitPage::receiveScriptMessage(IncomingMessage message) {
   if (!client_) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  incomingMessages_.push_back(std::move(message));
+  if (!messageTurnPending_) readScriptMessages();
+}
+
+// One message is read a turn of the main loop and the rest wait, in order: WebKit may hand over many
+// messages at once, and a page that posts thousands of calls in one task must not hold the loop for the
+// time it takes to read them all.
+void WebKitPage::readScriptMessages() {
+  if (!client_ || incomingMessages_.empty()) {
+    messageTurnPending_ = false;
+    return;
+  }
+  IncomingMessage message = std::move(incomingMessages_.front());
+  incomingMessages_.pop_front();
+  messageTurnPending_ = true;
+  dispatchAsyncMain([weak = weak_from_this()] {
+    if (auto page = weak.lock()) page->readScriptMessages();
+  });
+  deliverScriptMessage(std::move(message));
+}
+
+void WebKitPage::deliverScriptMessage(IncomingMessage message) {
+  JSCValue* value = message.value.get();
   nlohmann::json body;  // undefined arrives as null
   if (value && !jsc_value_is_undefined(value)) {
+    // The page decides what it posts: its JSON form is read with the same size and depth limits as
+    // any other text from outside, so that a deep or huge value is refused before anything copies it.
     GCharPtr text(jsc_value_to_json(value, 0));
-    if (text) body = nlohmann::json::parse(text.get(), nullptr, false);
-    if (body.is_discarded()) {
-      log(kLogBadMessage, {handler});
+    if (!text) {
+      log(kLogMessageRefused, {textSummary(message.handler), kMessageNotSerializable});
       return;
     }
+    JSONReadResult read = readJSON(text.get());
+    if (!read) {
+      log(kLogMessageRefused, {textSummary(message.handler), read.error});
+      return;
+    }
+    body = std::move(read.value);
   }
-  client_->engineDidReceiveScriptMessage(handler, body);
+  client_->engineDidReceiveScriptMessage(message.handler, body, std::move(message.reply));
 }
 
 void WebKitPage::addUserScript(const std::string& script) {

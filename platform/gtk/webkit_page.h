@@ -12,6 +12,7 @@
 // a script's result, which WebKit may hand back after the page has gone, checks that the page is still
 // there. Main thread only.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +68,15 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
   void loadChanged(WebKitLoadEvent event);
   bool loadFailed(const GError& error);
   void resourceLoadStarted(WebKitWebResource* resource, WebKitURIRequest* request);
-  void scriptMessage(const std::string& handler, WebKitJavascriptResult* result);
+  // A message the page posted, with its reply, waiting for its turn to be read.
+  struct IncomingMessage {
+    std::string handler;
+    std::shared_ptr<JSCValue> value;
+    ScriptMessageReply reply;
+  };
+  void receiveScriptMessage(IncomingMessage message);
+  void readScriptMessages();
+  void deliverScriptMessage(IncomingMessage message);
 
   // Asks the client whether a navigation may go on; false once the page is closed.
   bool ask(const PendingNavigation& navigation, bool mainFrame);
@@ -88,6 +97,8 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
   GObjectPtr<GCancellable> cancellable_;
   std::vector<SignalConnection> signals_;
   std::vector<std::string> messageHandlers_;
+  std::deque<IncomingMessage> incomingMessages_;
+  bool messageTurnPending_ = false;
 
   PageLoad load_;
   NavigationClassifier classifier_;

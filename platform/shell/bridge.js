@@ -1,9 +1,15 @@
 // The page's side of the native bridge, injected at the start of every document of the shell's web
-// view. The page calls exec(success, failure, service, action, args); calls made in one task go to
-// the native side together, as one JSON array posted to the "bridge" script message handler. Answers
-// come back through bridge.callbackFromNative with the message as JSON text, which is parsed here and
-// never evaluated.
-(function () {
+// view. It is a function of the page's secret: the shell calls it with the secret as a literal, and
+// only this closure holds it, so that a frame of another origin, which sees the same message handler,
+// cannot make calls the native side accepts.
+//
+// The page calls exec(success, failure, service, action, args); calls made in one task go to the
+// native side together, at most MAX_CALLS_PER_MESSAGE to a message, posted to the "bridge" script
+// message handler as {token, calls}, one message at a time. Answers come back as values, never as
+// code or text to parse: those given while the native side runs the page's calls come as the message's
+// reply (a list of [callbackId, status, message, keepCallback]); later ones through
+// bridge.callbackFromNative with the message as a literal.
+(function (pageToken) {
   'use strict';
   if (window.bridge && window.bridge.nativeBridge === true) {
     return;
@@ -12,6 +18,9 @@
   var STATUS_NO_RESULT = 0;
   var STATUS_OK = 1;
   var INVALID_CALLBACK_ID = 'INVALID';
+  // The native side reads one message a turn of its main loop, so a page that queues thousands of
+  // calls at once never holds that loop for long.
+  var MAX_CALLS_PER_MESSAGE = 200;
 
   var callbacks = {};
   // Counters start at a random point so that an answer still travelling for the previous document
@@ -21,22 +30,58 @@
   var flushScheduled = false;
   var deviceReadyFired = false;
 
-  function post(batch) {
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    if (!handlers || !handlers.bridge) {
-      console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
+  function deliverAnswers(answers) {
+    if (!Array.isArray(answers)) {
       return;
     }
-    handlers.bridge.postMessage(batch);
+    for (var i = 0; i < answers.length; i++) {
+      var a = answers[i];
+      window.bridge.callbackFromNative(a[0], a[1], a[2], a[3]);
+    }
+  }
+
+  // Batches wait here until the native side has answered the one before: it answers a message once it
+  // has run every call it has, so a page that queues thousands of calls hands them over a few hundred
+  // at a time, and every answer of a message comes back with its reply.
+  var waiting = [];
+  var inFlight = false;
+
+  function postNext() {
+    while (!inFlight && waiting.length > 0) {
+      var batch = waiting.shift();
+      var handlers = window.webkit && window.webkit.messageHandlers;
+      if (!handlers || !handlers.bridge) {
+        console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
+        continue;
+      }
+      var reply = handlers.bridge.postMessage({ token: pageToken, calls: batch });
+      if (reply && typeof reply.then === 'function') {
+        inFlight = true;
+        reply.then(answered, function (e) {
+          console.error('bridge: the native side did not take ' + batch.length + ' call(s): ' + e);
+          answered(null);
+        });
+      }
+    }
+  }
+
+  function answered(answers) {
+    inFlight = false;
+    try {
+      deliverAnswers(answers);
+    } finally {
+      postNext();
+    }
   }
 
   function flush() {
     flushScheduled = false;
     var batch = pending;
     pending = [];
-    if (batch.length > 0) {
-      post(batch);
+    for (var start = 0; start < batch.length; start += MAX_CALLS_PER_MESSAGE) {
+      waiting.push(batch.slice(start, start + MAX_CALLS_PER_MESSAGE));
     }
+    postNext();
   }
 
   function exec(success, failure, service, action, args) {
@@ -61,7 +106,7 @@
     return callbackId;
   }
 
-  function callbackFromNative(callbackId, status, messageJSON, keepCallback) {
+  function callbackFromNative(callbackId, status, message, keepCallback) {
     var entry = callbacks[callbackId];
     if (!entry) {
       return;
@@ -69,12 +114,8 @@
     if (!keepCallback) {
       delete callbacks[callbackId];
     }
-    var message = null;
-    try {
-      message = messageJSON === undefined || messageJSON === null ? null : JSON.parse(messageJSON);
-    } catch (e) {
-      console.error('bridge: unreadable answer for ' + callbackId);
-      return;
+    if (message === undefined) {
+      message = null;
     }
     try {
       if (status === STATUS_OK) {
@@ -125,4 +166,4 @@
   } else {
     setTimeout(fireDeviceReady, 0);
   }
-})();
+})

@@ -45,7 +45,7 @@ class BridgeResult {
   void setKeepCallback(bool keep) { keepCallback_ = keep; }
   void setKeepCallbackAsBool(bool keep) { keepCallback_ = keep; }
 
-  // The message as JSON text ("null" when there is none), the form the page parses.
+  // The message as JSON text ("null" when there is none), for logs and tests.
   std::string argumentsAsJSON() const;
   // {"status":…,"message":…,"keepCallback":…}, for logs and tests.
   nlohmann::json toJSON() const;

@@ -5,7 +5,8 @@
 
 namespace shell {
 
-// The text of bridge.js.
+// The text of bridge.js: a function expression that takes the page's secret (bridge_message_gate.h
+// makes the call).
 extern const char* const kBridgeScriptText;
 
 // The script message handler the page posts its batches to.

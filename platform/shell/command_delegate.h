@@ -36,6 +36,8 @@ class CommandDelegate {
   // watch reports no answer.
   virtual void watchAnswersTo(const std::string& /*callbackId*/) {}
   virtual bool watchedCallbackAnswered() const { return false; }
+  // The queue has run every call it was given. Main thread.
+  virtual void commandQueueDidEmpty() {}
 };
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
@@ -31,7 +32,7 @@ bool CommandDelegateImpl::isValidCallbackId(const std::string& callbackId) {
 
 std::string CommandDelegateImpl::callbackScript(const BridgeResult& result, const std::string& callbackId) {
   return "window.bridge&&window.bridge.callbackFromNative(" + scriptLiteral(callbackId) + "," +
-         std::to_string(static_cast<int>(result.status())) + "," + scriptLiteral(result.argumentsAsJSON()) +
+         std::to_string(static_cast<int>(result.status())) + "," + scriptLiteral(result.message()) +
          "," + (result.keepCallback() ? "true" : "false") + ");";
 }
 
@@ -42,8 +43,25 @@ void CommandDelegateImpl::sendPluginResult(const BridgeResult& result, const std
     platform::log(kLogInvalidCallbackId);
     return;
   }
-  if (platform::isMainThread() && callbackId == watchedCallbackId_) watchedAnswered_ = true;
+  if (platform::isMainThread()) {
+    if (callbackId == watchedCallbackId_) watchedAnswered_ = true;
+    if (!openReplies_.empty()) {
+      openReplies_.back().answers.push_back(nlohmann::json::array(
+          {callbackId, static_cast<int>(result.status()), result.message(), result.keepCallback()}));
+      return;
+    }
+  }
   evalJs(callbackScript(result, callbackId));
+}
+
+void CommandDelegateImpl::answerThrough(platform::ScriptMessageReply reply) {
+  if (reply.canSend()) openReplies_.push_back({std::move(reply)});
+}
+
+void CommandDelegateImpl::sendReplies() {
+  // Taken out first: a reply's sending may run the page's code in an engine that answers at once.
+  std::deque<OpenReply> replies = std::exchange(openReplies_, {});
+  for (OpenReply& open : replies) open.reply.send(open.answers.empty() ? nlohmann::json() : open.answers);
 }
 
 void CommandDelegateImpl::watchAnswersTo(const std::string& callbackId) {

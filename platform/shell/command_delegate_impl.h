@@ -2,10 +2,12 @@
 
 // The shell's command delegate: answers go to the main web view of its view controller.
 
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/shell/command_delegate.h"
+#include "platform/ui/web_view.h"
 
 namespace shell {
 
@@ -25,13 +27,24 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   void watchAnswersTo(const std::string& callbackId) override;
   bool watchedCallbackAnswered() const override { return watchedAnswered_; }
 
+  // Main thread. From the moment the page's message is read until the queue has run every call it
+  // has, answers go back as message replies ([callbackId, status, message, keepCallback] each, in the
+  // order given) instead of one evaluated script each: each answer joins the newest open reply, and
+  // the open replies are sent, oldest first, once the queue is empty. The engine may hand the page a
+  // reply after a script evaluated later, so no answer is evaluated while a reply is open; the page
+  // gets its answers in the order they were given. A reply that cannot be sent is not opened.
+  void answerThrough(platform::ScriptMessageReply reply);
+  void commandQueueDidEmpty() override { sendReplies(); }
+  // Sends every open reply with what it collected (null when nothing), oldest first.
+  void sendReplies();
+
   // Main thread: after this the delegate reaches no view controller; answers are dropped.
   void detach() { viewController_ = nullptr; }
 
   // 1 to 100 characters, each a letter, a digit, ".", "_" or "-".
   static bool isValidCallbackId(const std::string& callbackId);
-  // The script that hands `result` to the page's callbacks for `callbackId`: every value in it is a
-  // JSON literal, and the message travels as JSON text that the page parses.
+  // The script that hands `result` to the page's callbacks for `callbackId`: every value in it, the
+  // message included, is a JSON literal, so the page gets the values without parsing any text.
   static std::string callbackScript(const BridgeResult& result, const std::string& callbackId);
 
  private:
@@ -41,6 +54,11 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   // Main thread.
   std::string watchedCallbackId_;
   bool watchedAnswered_ = false;
+  struct OpenReply {
+    platform::ScriptMessageReply reply;
+    nlohmann::json answers = nlohmann::json::array();
+  };
+  std::deque<OpenReply> openReplies_;
 };
 
 }  // namespace shell

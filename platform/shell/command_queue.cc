@@ -105,6 +105,9 @@ void CommandQueue::executePending() {
     }
   }
   executing_ = false;
+  if (pending_.empty()) {
+    if (auto delegate = commandDelegate_.lock()) delegate->commandQueueDidEmpty();
+  }
 }
 
 bool CommandQueue::execute(const BridgeCommand& command) {

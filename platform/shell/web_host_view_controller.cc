@@ -2,6 +2,7 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
+#include "platform/shell/bridge_message_gate.h"
 #include "platform/shell/bridge_plugin.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/command_delegate_impl.h"
@@ -51,6 +52,7 @@ WebHostViewController::WebHostViewController(const CommandFactory& factory)
       }) {
   commandDelegate_ = factory.makeCommandDelegate(*this);
   commandQueue_ = factory.makeCommandQueue(commandDelegate_);
+  bridgeGate_ = std::make_shared<BridgeMessageGate>();
 
   auto& center = platform::NotificationCenter::defaultCenter();
   // The observers run on the posting thread; the application posts these on the main thread.
@@ -109,13 +111,26 @@ void WebHostViewController::loadView() {
   webView_->setDelegate(&webViewDelegate_);
   applyPreferences(*webView_);
 
-  // The handler holds the queue weakly: a page message that arrives while the controller goes away
-  // finds nothing to run.
+  // The handler holds the queue and the delegate weakly: a page message that arrives while the
+  // controller goes away finds nothing to run. Only messages with the secret of the top frame's bridge
+  // script are read; the answers their calls give meanwhile travel back as the message's reply (a
+  // refused message's reply is null, as is that of a message whose calls have not answered yet).
   std::weak_ptr<CommandQueue> queue = commandQueue_;
-  webView_->addScriptMessageHandler(kBridgeMessageHandlerName, [queue](const nlohmann::json& body) {
-    if (auto q = queue.lock()) q->enqueueCommandBatch(body);
-  });
-  webView_->addUserScript(kBridgeScriptText);
+  std::weak_ptr<CommandDelegateImpl> delegate = commandDelegate_;
+  webView_->addScriptMessageHandler(
+      kBridgeMessageHandlerName, platform::WebView::ScriptMessageReplyHandler(
+                                     [queue, delegate, gate = bridgeGate_](const nlohmann::json& body,
+                                                                           platform::ScriptMessageReply reply) {
+                                       const nlohmann::json* calls = gate->admit(body);
+                                       auto q = queue.lock();
+                                       auto d = delegate.lock();
+                                       if (!calls || !q || !d) return;
+                                       d->answerThrough(std::move(reply));
+                                       q->enqueueCommandBatch(*calls);
+                                       // A batch with no call to run leaves the queue as it was.
+                                       if (q->pendingCount() == 0 && !q->currentlyExecuting()) d->sendReplies();
+                                     }));
+  webView_->addUserScript(bridgeGate_->bridgeScript());
   UserAgentUtil::attachWebView(webView_);
   root->addSubview(webView_);
 }
@@ -189,6 +204,7 @@ bool WebHostViewController::webViewShouldStartLoadWithRequestNavigationType(plat
 }
 
 void WebHostViewController::webViewDidStartLoad(platform::WebView& /*webView*/) {
+  bridgeGate_->pageDidStart();
   plugins_.forEach("onReset", [](BridgePlugin& plugin) { plugin.onReset(); });
 }
 

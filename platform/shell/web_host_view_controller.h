@@ -25,6 +25,7 @@
 
 namespace shell {
 
+class BridgeMessageGate;
 class BridgePlugin;
 class CommandDelegate;
 class CommandDelegateImpl;
@@ -112,6 +113,8 @@ class WebHostViewController : public platform::ViewController,
   std::string userAgent_;
   std::shared_ptr<CommandDelegateImpl> commandDelegate_;
   std::shared_ptr<CommandQueue> commandQueue_;
+  // Shared with the web view's message handler, which may outlive the controller.
+  std::shared_ptr<BridgeMessageGate> bridgeGate_;
   std::shared_ptr<platform::WebView> webView_;
   WebViewDelegateFilter webViewDelegate_{static_cast<platform::WebViewDelegate*>(this)};
   PluginContainer plugins_;

@@ -99,8 +99,13 @@ void TestWebEngine::playFail(const Error& error) {
 }
 
 bool TestWebEngine::postMessage(const std::string& name, const nlohmann::json& body) {
+  return postMessageWithReply(name, body, nullptr);
+}
+
+bool TestWebEngine::postMessageWithReply(const std::string& name, const nlohmann::json& body,
+                                         std::function<void(const nlohmann::json& value)> onReply) {
   if (std::find(messageHandlers_.begin(), messageHandlers_.end(), name) == messageHandlers_.end()) return false;
-  client_.engineDidReceiveScriptMessage(name, body);
+  client_.engineDidReceiveScriptMessage(name, body, onReply ? ScriptMessageReply(std::move(onReply)) : ScriptMessageReply());
   return true;
 }
 

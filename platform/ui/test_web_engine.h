@@ -67,7 +67,12 @@ class TestWebEngine final : public WebEngine {
   void playFail(const Error& error);
   // The page posts `body` to handler `name`; false (and nothing delivered) when the page has no such
   // handler, as a real page would find it missing.
+  // The message carries no reply, as from an engine that cannot answer one.
   bool postMessage(const std::string& name, const nlohmann::json& body);
+  // The same with a reply: `onReply` gets the value the web view's handler answers with (null for one
+  // that never answers), when it is sent.
+  bool postMessageWithReply(const std::string& name, const nlohmann::json& body,
+                            std::function<void(const nlohmann::json& value)> onReply);
 
   // Script results: queued results are used first, one each, then the responder; without either a
   // script completes with nullopt. Completions run on a later turn of the main queue, in call order.

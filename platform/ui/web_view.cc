@@ -81,7 +81,34 @@ void WebView::setUserAgent(const std::string& userAgent) {
   if (engine_) engine_->setUserAgent(userAgent_);
 }
 
+struct ScriptMessageReply::State {
+  Sender sender;
+  bool sent = false;
+  ~State() {
+    if (sender && !sent) sender(nullptr);
+  }
+};
+
+ScriptMessageReply::ScriptMessageReply(Sender sender) : state_(std::make_shared<State>()) {
+  state_->sender = std::move(sender);
+}
+
+bool ScriptMessageReply::canSend() const { return state_ && state_->sender && !state_->sent; }
+
+void ScriptMessageReply::send(const nlohmann::json& value) {
+  if (!canSend()) return;
+  state_->sent = true;
+  state_->sender(value);
+}
+
 void WebView::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) {
+  addScriptMessageHandler(name, ScriptMessageReplyHandler(
+                                    handler ? [handler = std::move(handler)](const nlohmann::json& body,
+                                                                             ScriptMessageReply) { handler(body); }
+                                            : ScriptMessageReplyHandler()));
+}
+
+void WebView::addScriptMessageHandler(const std::string& name, ScriptMessageReplyHandler handler) {
   ensureEngine();
   for (auto& [existing, existingHandler] : messageHandlers_) {
     if (existing == name) {
@@ -122,15 +149,16 @@ void WebView::engineDidFailLoad(const Error& error) {
   if (delegate_) delegate_->webViewDidFailLoadWithError(*this, error);
 }
 
-void WebView::engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body) {
+void WebView::engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body,
+                                            ScriptMessageReply reply) {
   const auto self = weak_from_this().lock();
   for (const auto& [name, function] : messageHandlers_) {
     if (name != handler) continue;
     if (!function) return;
     // A copy: the handler may replace itself or add others while it runs.
-    const ScriptMessageHandler call = function;
+    const ScriptMessageReplyHandler call = function;
     // A message comes from the page; whatever it holds must not take the application down.
-    logExceptions(formatLog(kScriptMessageHandler, {handler}), [&] { call(body); });
+    logExceptions(formatLog(kScriptMessageHandler, {handler}), [&] { call(body, std::move(reply)); });
     return;
   }
   log(kLogUnknownHandler, {handler});

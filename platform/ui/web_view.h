@@ -45,6 +45,25 @@ struct WebViewSettings {
   bool operator==(const WebViewSettings&) const = default;
 };
 
+// The answer to one message of the page: the page's postMessage resolves with the value sent. It is
+// sent at most once; when the last copy goes unsent, the page gets null, so that no page waits for
+// ever. An engine that cannot answer gives an empty one, whose send does nothing. Main thread only.
+class ScriptMessageReply {
+ public:
+  using Sender = std::function<void(const nlohmann::json& value)>;
+
+  ScriptMessageReply() = default;
+  explicit ScriptMessageReply(Sender sender);
+
+  // True until an answer has been sent (or when there is nobody to answer).
+  bool canSend() const;
+  void send(const nlohmann::json& value);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // What an engine reports to its web view. Events of the top-level page and of its frames alike go to
 // shouldStart; start, finish and fail concern whole page loads (the engine decides when frames are
 // done).
@@ -55,8 +74,9 @@ class WebEngineClient {
   virtual void engineDidStartLoad() = 0;
   virtual void engineDidFinishLoad() = 0;
   virtual void engineDidFailLoad(const Error& error) = 0;
-  // A message the page posted to a named script message handler, as JSON.
-  virtual void engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body) = 0;
+  // A message the page posted to a named script message handler, as JSON, with its reply.
+  virtual void engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body,
+                                             ScriptMessageReply reply) = 0;
 };
 
 class WebEngine {
@@ -119,9 +139,12 @@ class WebView : public View, private WebEngineClient {
   const std::string& userAgent() const { return userAgent_; }
   void setUserAgent(const std::string& userAgent);
 
-  // Page messages to handler `name` arrive here (the bridge uses one handler).
+  // Page messages to handler `name` arrive here (the bridge uses one handler). A handler that takes the
+  // reply answers the page's postMessage through it; for one that does not, the page gets null.
   using ScriptMessageHandler = std::function<void(const nlohmann::json& body)>;
+  using ScriptMessageReplyHandler = std::function<void(const nlohmann::json& body, ScriptMessageReply reply)>;
   void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler);
+  void addScriptMessageHandler(const std::string& name, ScriptMessageReplyHandler handler);
   void addUserScript(const std::string& script);
 
   // The engine, made by the face now if the web view has none yet. A face reaches a web view's engine
@@ -141,14 +164,15 @@ class WebView : public View, private WebEngineClient {
   void engineDidStartLoad() override;
   void engineDidFinishLoad() override;
   void engineDidFailLoad(const Error& error) override;
-  void engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body) override;
+  void engineDidReceiveScriptMessage(const std::string& handler, const nlohmann::json& body,
+                                     ScriptMessageReply reply) override;
 
   WebViewDelegate* delegate_ = nullptr;
   std::unique_ptr<WebEngine> engine_;
   std::optional<URLRequest> request_;
   WebViewSettings settings_;
   std::string userAgent_;
-  std::vector<std::pair<std::string, ScriptMessageHandler>> messageHandlers_;
+  std::vector<std::pair<std::string, ScriptMessageReplyHandler>> messageHandlers_;
 };
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/notifications.h"
 #include "platform/ui/screen.h"
+#include "tests/support/bridge_page.h"
 
 using namespace std::chrono_literals;
 
@@ -246,8 +247,9 @@ TEST_F(AppStartup, TheRootViewControllerRunsThePagesCallsThroughTheApplicationsC
   auto* test = apptest::testEngineOf(*controller->webView());
   ASSERT_TRUE(test);
   const std::size_t before = test->evaluatedScripts().size();
-  ASSERT_TRUE(test->postMessage(shell::kBridgeMessageHandlerName,
-                                nlohmann::json::parse(R"([["Startup1","Startup","noSuchAction",[]]])")));
+  ASSERT_TRUE(test->postMessage(
+      shell::kBridgeMessageHandlerName,
+      testsupport::bridgeMessage(*test, nlohmann::json::parse(R"([["Startup1","Startup","noSuchAction",[]]])"))));
   platform::runMainUntilIdle();
   ASSERT_EQ(test->evaluatedScripts().size(), before + 1);
   EXPECT_NE(test->evaluatedScripts().back().find(R"(callbackFromNative("Startup1",7,)"), std::string::npos)

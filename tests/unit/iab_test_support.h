@@ -95,7 +95,7 @@ class BrowserTest : public testing::Test {
       const nlohmann::json arguments = shelltest::callbackArguments(scripts[answersSeen_]);
       if (!arguments.is_array() || arguments.size() != 4) continue;
       out.push_back({arguments[0].get<std::string>(), arguments[1].get<int>(),
-                     nlohmann::json::parse(arguments[2].get<std::string>()), arguments[3].get<bool>()});
+                     arguments[2], arguments[3].get<bool>()});
     }
     return out;
   }

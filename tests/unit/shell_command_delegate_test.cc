@@ -82,14 +82,13 @@ TEST_F(ShellCommandDelegate, ScriptsCarryPageDataOnlyAsJSONLiterals) {
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0], "Svc-1.a_b");
   EXPECT_EQ(args[1], 9);
-  // The message travels as JSON text that the page parses.
-  ASSERT_TRUE(args[2].is_string());
-  EXPECT_EQ(json::parse(args[2].get<std::string>()), result.message());
+  // The message travels as a literal value, which the page takes as it is.
+  EXPECT_EQ(args[2], result.message());
   EXPECT_EQ(args[3], true);
 
   controller->commandDelegate()->sendPluginResult(BridgeResult::resultWithStatus(CommandStatus::NoResult), "Svc2");
   const json plain = shelltest::callbackArguments(newScripts().back());
-  EXPECT_EQ(plain, json::parse(R"(["Svc2", 0, "null", false])"));
+  EXPECT_EQ(plain, json::parse(R"(["Svc2", 0, null, false])"));
 }
 
 TEST_F(ShellCommandDelegate, EvalJsFromAnotherThreadRunsOnTheMainQueue) {
@@ -100,7 +99,7 @@ TEST_F(ShellCommandDelegate, EvalJsFromAnotherThreadRunsOnTheMainQueue) {
   EXPECT_TRUE(newScripts().empty());
   platform::runMainUntilIdle();
   ASSERT_EQ(newScripts().size(), 1u);
-  EXPECT_EQ(shelltest::callbackArguments(newScripts()[0])[2], "5");
+  EXPECT_EQ(shelltest::callbackArguments(newScripts()[0])[2], 5);
 }
 
 TEST_F(ShellCommandDelegate, ResourcesAreFoundOnlyInsideWww) {

@@ -11,6 +11,7 @@
 #include "platform/shell/bridge_script.h"
 #include "platform/ui/application.h"
 #include "shell_test_support.h"
+#include "tests/support/bridge_page.h"
 #include "tests/support/deep_json.h"
 
 using namespace shell;
@@ -25,9 +26,9 @@ class ShellHostilePage : public shelltest::LoadedShell {
     platform::Application::shared().reset();
   }
   // Posts `batch` as the page would and returns the answers' arguments [id, status, message, keep].
-  std::vector<json> post(const json& batch) {
+  std::vector<json> post(json batch) {
     const std::size_t before = engine->evaluatedScripts().size();
-    EXPECT_TRUE(engine->postMessage(kBridgeMessageHandlerName, batch));
+    EXPECT_TRUE(engine->postMessage(kBridgeMessageHandlerName, testsupport::bridgeMessage(*engine, std::move(batch))));
     platform::runMainUntilIdle();
     std::vector<json> answers;
     for (std::size_t i = before; i < engine->evaluatedScripts().size(); ++i) {
@@ -47,15 +48,17 @@ TEST_F(ShellHostilePage, ADeepBatchIsRefusedWithALogLineAndTheBridgeGoesOn) {
     const char* what;
     json batch;
   };
-  const Case cases[] = {
+  // Each batch is handed over, not copied: copying a value 50,000 levels deep would itself overflow the
+  // test's stack.
+  Case cases[] = {
       {"as a value", testsupport::deepArray(50000)},
       {"as JSON text", json(std::string(50000, '[') + std::string(50000, ']'))},
       {"one level too deep", testsupport::deepArray(513)},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::LogCapture log;
-    EXPECT_TRUE(post(c.batch).empty());
+    EXPECT_TRUE(post(std::move(c.batch)).empty());
     EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: bridge batch refused: it nests deeper than 512 levels"});
     EXPECT_EQ(post(good).size(), 1u);
   }
@@ -71,7 +74,7 @@ TEST_F(ShellHostilePage, ADeepArgumentIsRefusedWithItsBatch) {
   EXPECT_TRUE(log.lines().empty());
 
   batch[1][3] = testsupport::deepArray(50000);
-  EXPECT_TRUE(post(batch).empty());
+  EXPECT_TRUE(post(std::move(batch)).empty());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"ERROR: bridge batch refused: it nests deeper than 512 levels"});
 
   // A command read on its own holds its arguments to the same limit.
@@ -103,7 +106,7 @@ TEST_F(ShellHostilePage, AnActionThatAnsweredAndThenThrewIsAnsweredOnce) {
   platform::LogCapture log;
   const auto answers = post(json::parse(R"([["Rec1","Rec","echoThenFail",["once"]],["Rec2","Rec","fail",[]]])"));
   ASSERT_EQ(answers.size(), 2u);
-  EXPECT_EQ(answers[0], json::parse(R"(["Rec1", 1, "[\"once\"]", false])"));
+  EXPECT_EQ(answers[0], json::parse(R"(["Rec1", 1, ["once"], false])"));
   // An action that threw before it answered still gets its error answer.
   EXPECT_EQ(answers[1][0], "Rec2");
   EXPECT_EQ(answers[1][1], 9);

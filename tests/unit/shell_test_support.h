@@ -119,9 +119,13 @@ class TempBundle {
   std::filesystem::path previousBundle_;
 };
 
-// A shell with one recording service, "Rec", whose view is loaded on the test engine.
+// A shell with one recording service, "Rec" (or the services of another config.xml), whose view is
+// loaded on the test engine.
 class LoadedShell : public testing::Test {
  protected:
+  LoadedShell() = default;
+  explicit LoadedShell(const std::string& configXML) : bundle(configXML) {}
+
   void SetUp() override {
     platform::runMainUntilIdle();
     controller = std::make_shared<shell::WebHostViewController>();

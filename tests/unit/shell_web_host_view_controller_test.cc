@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/test_web_engine.h"
 #include "shell_test_support.h"
+#include "tests/support/bridge_page.h"
 #include "tests/support/recording_opener.h"
 
 using namespace shell;
@@ -82,7 +83,10 @@ TEST_F(ShellWebHostViewController, BuildsTheWebViewWithTheBridgeAndLoadsTheStart
   EXPECT_EQ(webView->frame(), controller->view()->bounds());
   EXPECT_EQ(webView->autoresizingMask(), platform::kFlexibleWidth | platform::kFlexibleHeight);
   EXPECT_EQ(engine.messageHandlers(), (std::vector<std::string>{kBridgeMessageHandlerName}));
-  EXPECT_EQ(engine.userScripts(), (std::vector<std::string>{kBridgeScriptText}));
+  // One script, the bridge, called with the page's secret.
+  ASSERT_EQ(engine.userScripts().size(), 1u);
+  EXPECT_TRUE(engine.userScripts()[0].starts_with(kBridgeScriptText));
+  EXPECT_EQ(testsupport::bridgeSecretOf(engine).size(), 32u);
   ASSERT_TRUE(engine.settings());
   EXPECT_FALSE(engine.settings()->bounces);
   EXPECT_TRUE(engine.settings()->allowsInlineMediaPlayback);
@@ -134,12 +138,13 @@ TEST_F(ShellWebHostViewController, EveryPageStartResetsTheServicesOnce) {
 TEST_F(ShellWebHostViewController, PageCallsRunThroughTheBridgeAndAnswerThePage) {
   platform::TestWebEngine& engine = load();
   const std::size_t before = engine.evaluatedScripts().size();
-  ASSERT_TRUE(engine.postMessage(kBridgeMessageHandlerName,
-                                 json::parse(R"([["Early5","Early","echo",["hi"]],["Gone6","Gone","echo",[]]])")));
+  ASSERT_TRUE(engine.postMessage(
+      kBridgeMessageHandlerName,
+      testsupport::bridgeMessage(engine, json::parse(R"([["Early5","Early","echo",["hi"]],["Gone6","Gone","echo",[]]])"))));
   platform::runMainUntilIdle();
   ASSERT_EQ(engine.evaluatedScripts().size(), before + 2);
   EXPECT_EQ(shelltest::callbackArguments(engine.evaluatedScripts()[before]),
-            json::parse(R"(["Early5", 1, "[\"hi\"]", false])"));
+            json::parse(R"(["Early5", 1, ["hi"], false])"));
   EXPECT_EQ(shelltest::callbackArguments(engine.evaluatedScripts()[before + 1])[1], 2);
 }
 

@@ -11,7 +11,6 @@
 namespace devserver {
 namespace {
 
-constexpr const char* kContentTypeJSON = "application/json";
 constexpr const char* kMethodPost = "POST";
 constexpr const char* kMethodGet = "GET";
 constexpr const char* kReportAnswer = R"({"ok":true})";
@@ -20,10 +19,31 @@ constexpr const char* kLogMissingMember = "devserver: the data file has no \"%s\
 // Bodies up to this length are shown in the request's log line.
 constexpr std::size_t kShownBodyLength = 512;
 
+// The page posts two calls to the bridge's message handler, one bare and one with a made-up secret, and
+// tells the page that framed it how many it could post and what came back for them.
+constexpr const char* kBridgeProbePage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>bridge probe</title></head><body>
+<script>
+var replies = [];
+try {
+  var handler = window.webkit.messageHandlers.bridge;
+  replies.push(handler.postMessage([['ProbeDevice1', 'Device', 'getDeviceInfo', []]]));
+  replies.push(handler.postMessage({ token: '00000000000000000000000000000000',
+                                     calls: [['ProbeDevice2', 'Device', 'getDeviceInfo', []]] }));
+} catch (e) {
+}
+Promise.all(replies.map(function (r) { return Promise.resolve(r).catch(function (e) { return String(e); }); }))
+  .then(function (values) {
+    window.parent.postMessage({ probe: 'bridge-frame', posted: replies.length, replies: values }, '*');
+  });
+</script></body></html>
+)";
+
 void respond(SoupServerMessage* message, unsigned status, const std::string& body,
-             const char* contentType = kContentTypeJSON) {
+             const std::string& contentType = kContentTypeJSON) {
   soup_server_message_set_status(message, status, nullptr);
-  soup_server_message_set_response(message, contentType, SOUP_MEMORY_COPY, body.data(), body.size());
+  soup_server_message_set_response(message, contentType.c_str(), SOUP_MEMORY_COPY, body.data(),
+                                   body.size());
 }
 
 std::string errorBody(const char* text) { return nlohmann::json{{"error", text}}.dump(); }
@@ -75,6 +95,8 @@ DevServer::DevServer(nlohmann::json data) {
   addEndpoint(kMethodPost, kPathShareTypes, member(kDataShareTypes, kPathShareTypes));
   addEndpoint(kMethodPost, kPathReport, [](const std::string&) { return Answer{SOUP_STATUS_OK, kReportAnswer}; });
   addBrowserPages(*this);
+  addEndpoint(kMethodGet, kPathBridgeProbe,
+              [](const std::string&) { return Answer{SOUP_STATUS_OK, kBridgeProbePage, kContentTypeHTML}; });
 }
 
 void DevServer::addEndpoint(const std::string& method, const std::string& path, Handler handler) {
@@ -135,7 +157,7 @@ void DevServer::answer(SoupServerMessage* message, const std::string& method,
     std::optional<Answer> reply;
     platform::logExceptions("devserver: " + method + " " + path, [&] { reply = found->second(bodyText); });
     if (!reply) reply = Answer{SOUP_STATUS_INTERNAL_SERVER_ERROR, errorBody("the endpoint failed")};
-    respond(message, reply->status, reply->body);
+    respond(message, reply->status, reply->body, reply->contentType);
     return;
   }
   // The path is served, but for other methods.

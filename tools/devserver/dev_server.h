@@ -6,6 +6,8 @@
 //   POST /shareappid    the data file's "credentials"
 //   POST /appsharetype  the data file's "sharetypes"
 //   POST /report        {"ok":true}: share reports and analytics can point here
+//   GET /probe/bridge-frame.html  a page that tries the application's bridge from its own origin: framed
+//                       in the application's page, it shows that a frame of another origin is refused
 //   /push/...           the push service stand-in (push_service.h)
 //   GET /browser/...    pages, a style sheet and a script for the in-app browser (browser_pages.h)
 //   other methods on these paths: 405; other paths: 404
@@ -30,16 +32,20 @@ namespace devserver {
 inline constexpr const char* kPathCredentials = "/shareappid";
 inline constexpr const char* kPathShareTypes = "/appsharetype";
 inline constexpr const char* kPathReport = "/report";
+inline constexpr const char* kPathBridgeProbe = "/probe/bridge-frame.html";
+inline constexpr const char* kContentTypeJSON = "application/json";
+inline constexpr const char* kContentTypeHTML = "text/html; charset=utf-8";
 
-// What an endpoint answers: a status and a JSON body.
+// What an endpoint answers: a status and a body, JSON unless it says otherwise.
 struct Answer {
   unsigned status = 200;
   std::string body;
+  std::string contentType = kContentTypeJSON;
 };
 
 class DevServer {
  public:
-  // Runs on the server's thread with the request's body; its answer goes back as JSON.
+  // Runs on the server's thread with the request's body.
   using Handler = std::function<Answer(const std::string& body)>;
 
   // Serves the application server's endpoints from `data` (the data file's content).

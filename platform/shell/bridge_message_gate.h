@@ -1,0 +1,40 @@
+#pragma once
+
+// Lets only the application's own page reach the bridge services. WebKit offers a script message
+// handler to every frame of a web view, a cross-origin iframe included, and says nothing about which
+// frame posted a message. So each shell web view has a secret of its own: the bridge script injected
+// into the top frame holds it in a closure and sends it with every batch, and a message without it is
+// refused. Frames of another origin can neither read the top frame's closure nor see its messages;
+// frames of the page's own origin reach the services through the top frame's bridge, as the page
+// itself. Main thread only.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+class BridgeMessageGate {
+ public:
+  // Keys of the message the bridge script posts: {"token": <secret>, "calls": <batch>}.
+  static constexpr const char* kTokenKey = "token";
+  static constexpr const char* kCallsKey = "calls";
+
+  // Draws a new secret from the system's random source.
+  BridgeMessageGate();
+
+  // The bridge script for the top frame, holding this gate's secret.
+  std::string bridgeScript() const;
+  // The batch inside `message` when it carries the secret (not copied: the queue checks its depth
+  // before anything copies it); nullptr otherwise. The first refusal on a page
+  // is logged; the rest of that page's refusals are not, so that a frame cannot flood the log.
+  const nlohmann::json* admit(const nlohmann::json& message);
+  // A new page starts: its first refusal is logged again.
+  void pageDidStart() { refusalLogged_ = false; }
+
+ private:
+  std::string token_;
+  bool refusalLogged_ = false;
+};
+
+}  // namespace shell
