@@ -8,8 +8,8 @@
 // notification; a start that runs itself takes it as the notification it was launched from. Without
 // a session bus each start runs on its own.
 //
-// hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--exit-after SECONDS]
-//           [--push FILE] [URL…]
+// hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--screenshot-delay SECONDS]
+//           [--exit-after SECONDS] [--push FILE] [URL…]
 
 #include <functional>
 #include <memory>
@@ -34,6 +34,8 @@ struct StartOptions {
   std::optional<std::string> server;
   std::optional<std::string> screenshot;
   std::optional<double> exitAfterSeconds;
+  // How long after the start page the screenshot waits (an alert that comes later can be in it).
+  std::optional<double> screenshotDelaySeconds;
   std::optional<std::string> push;
   // The notification in the --push file, once read.
   std::optional<nlohmann::json> pushPayload;

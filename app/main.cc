@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -27,15 +29,17 @@
 
 namespace {
 
-// Once the start page has finished (the root view has painted its web view black), writes the window
-// to `path`.
-void screenshotAfterFirstPage(std::string path) {
+// Once the start page has finished (the root view has painted its web view black), and `delay` after
+// it, writes the window to `path`.
+void screenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
   auto firstPage = std::make_shared<platform::Observation>();
   *firstPage = platform::NotificationCenter::defaultCenter().observe(
-      shell::kPageDidLoadNotification, [firstPage, path](const platform::Notification&) {
+      shell::kPageDidLoadNotification, [firstPage, path, delay](const platform::Notification&) {
         firstPage->reset();  // the first page only
-        platform::gtk::writeScreenshot(path, [path](bool ok) {
-          platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+        platform::dispatchAfterMain(delay, [path] {
+          platform::gtk::writeScreenshot(path, [path](bool ok) {
+            platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+          });
         });
       });
 }
@@ -77,7 +81,8 @@ int main(int argc, char** argv) {
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
     if (application.options().screenshot) {
-      screenshotAfterFirstPage(*application.options().screenshot);
+      const double delay = application.options().screenshotDelaySeconds.value_or(0);
+      screenshotAfterFirstPage(*application.options().screenshot, std::chrono::milliseconds(std::lround(delay * 1000)));
     }
   };
   hooks.present = [application = gtkApplication.get()] {

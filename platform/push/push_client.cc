@@ -16,6 +16,7 @@
 #include "platform/push/push_store.h"
 #include "platform/push/service_request.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/face.h"
 
 namespace push {
 namespace {
@@ -40,6 +41,11 @@ constexpr const char* kWhatSetTag = "setting a tag";
 constexpr const char* kWhatDeleteTag = "deleting a tag";
 constexpr const char* kWhatAcknowledge = "reporting a notification";
 constexpr const char* kWhatSetAccount = "setting the account";
+
+// The system's entry of a notification and its alert.
+constexpr const char* kApsKey = "aps";
+constexpr const char* kAlertKey = "alert";
+constexpr const char* kAlertBodyKey = "body";
 
 // How many messages that arrived, and how many reports, the client remembers: enough that a
 // notification handed to it twice is reported once, and that one which arrived a while ago can still
@@ -104,6 +110,26 @@ bool contains(const std::deque<T>& list, const T& entry) {
 template <typename T>
 void forget(std::deque<T>& list, const T& entry) {
   list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+}
+
+// The alert text of a notification: its "aps" entry's "alert", a text or an object with a "body".
+std::string alertTextOf(const nlohmann::json& userInfo) {
+  const nlohmann::json aps = userInfo.is_object() ? userInfo.value(kApsKey, nlohmann::json()) : nlohmann::json();
+  const nlohmann::json alert = aps.is_object() ? aps.value(kAlertKey, nlohmann::json()) : nlohmann::json();
+  if (alert.is_string()) return alert.get<std::string>();
+  const nlohmann::json body = alert.is_object() ? alert.value(kAlertBodyKey, nlohmann::json()) : nlohmann::json();
+  return body.is_string() ? body.get<std::string>() : std::string();
+}
+
+// A notification the service pushes while the user is in another application is shown on the
+// desktop, as the system shows one for an application in the background; while the application is
+// active only the application hears of it.
+void showOnDesktopUnlessActive(const nlohmann::json& userInfo) {
+  if (platform::Application::shared().applicationState() == platform::ApplicationState::Active) return;
+  platform::LocalNotification shown;
+  shown.alertBody = alertTextOf(userInfo);
+  shown.userInfo = userInfo;
+  if (!shown.alertBody.empty()) platform::Face::current().presentLocalNotification(shown);
 }
 
 std::string connectionURL(const std::string& address, const std::string& token) {
@@ -182,6 +208,7 @@ void PushClient::Impl::connect(const std::string& token) {
   if (!connection) {
     connection = std::make_unique<PushConnection>(delays, [weak = weak_from_this()](const nlohmann::json& userInfo) {
       if (const auto self = weak.lock()) self->arrived(userInfo);
+      showOnDesktopUnlessActive(userInfo);
       platform::Application::shared().deliverRemoteNotification(userInfo);
     });
   }

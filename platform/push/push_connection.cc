@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kLogConnected = "push: connected to the push service at %@";
 constexpr const char* kLogUnreachable = "push: cannot connect to the push service at %@ (%@); trying again in %ld ms";
-constexpr const char* kLogClosed = "push: the connection to the push service closed (code %ld); trying again in %ld ms";
+constexpr const char* kLogClosed = "push: the connection to the push service at %@ closed (code %ld); trying again in %ld ms";
 constexpr const char* kLogBadAddress = "push: the push service address %@ is not a URL; no connection is made";
 constexpr const char* kLogIgnoredMessage = "push: a message from the push service was ignored: %@";
 constexpr const char* kLogMessage = "push: message from the push service: %@";

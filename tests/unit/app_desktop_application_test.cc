@@ -98,7 +98,7 @@ TEST_F(DesktopApplicationTest, ReadsEveryOptionLaunchesWithTheURLThatStartedItAn
   const foundation_test::TempDirectory data;
   const auto started = std::chrono::steady_clock::now();
   const int status = run({"--bundle", (app_.path() / "bundle").string(), "--data-dir", data.path().string(),
-                          "--server", server.url("/other"), "--screenshot", "/tmp/shot.png", "--exit-after", "0.3",
+                          "--server", server.url("/other"), "--screenshot", "/tmp/shot.png", "--screenshot-delay", "0.5", "--exit-after", "0.3",
                           "hybridapp://started/it?x=1"});
   EXPECT_EQ(status, 0) << printedErrors;
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms) << "quit before its time";
@@ -109,6 +109,7 @@ TEST_F(DesktopApplicationTest, ReadsEveryOptionLaunchesWithTheURLThatStartedItAn
   EXPECT_EQ(options.dataDir, data.path().string());
   EXPECT_EQ(options.screenshot, "/tmp/shot.png");
   EXPECT_EQ(options.exitAfterSeconds, 0.3);
+  EXPECT_EQ(options.screenshotDelaySeconds, 0.5);
   EXPECT_EQ(platform::Bundle::main().resourcePath(), app_.path() / "bundle");
   EXPECT_EQ(platform::AppDirectories::dataDirectory().parent_path(), data.path());
   EXPECT_EQ(platform::Settings::shared().string(platform::kSettingAppServerURL), server.url("/other"));
@@ -147,6 +148,7 @@ TEST_F(DesktopApplicationTest, RefusesWhatItCannotUseWithoutLaunching) {
       {{"--exit-after", "-1"}, ""},
       {{"--exit-after", "nan"}, ""},
       {{"--exit-after", "1e300"}, ""},
+      {{"--screenshot-delay", "-1"}, ""},
       {{"--frobnicate"}, ""},
       {{}, "not an id"},
       {{"--push", "/nonexistent/payload.json"}, ""},
@@ -200,7 +202,7 @@ TEST_F(DesktopApplicationTest, APushFileIsTheNotificationTheApplicationWasLaunch
   EXPECT_FALSE(delegate);
   EXPECT_NE(printedErrors.find("holds no notification"), std::string::npos) << printedErrors;
 
-  EXPECT_EQ(run({"--push", payload.string(), "--exit-after", "0"}), 0) << printedErrors;
+  EXPECT_EQ(run({"--push", payload.string(), "--exit-after", "0.2"}), 0) << printedErrors;
   ASSERT_TRUE(delegate);
   EXPECT_EQ(plugins::PushPlugin::launchOptions(),
             (nlohmann::json{{platform::kLaunchOptionsRemoteNotificationKey, {{"aps", {{"alert", "from a file"}}}, {"k", 1}}}}));
@@ -227,7 +229,7 @@ TEST_F(DesktopApplicationTest, ANotificationOfALaterStartReachesTheRunningApplic
     });
   });
   EXPECT_EQ(status, 0) << printedErrors;
-  EXPECT_EQ(received, std::vector<nlohmann::json>{{{"k", "handed over"}}});
+  EXPECT_EQ(received, (std::vector<nlohmann::json>{{{"k", "handed over"}}}));
   EXPECT_TRUE(log.contains(R"(remote notification handed over by a later start: {"k":"handed over"})"));
   EXPECT_TRUE(log.contains("ignored a notification handed over by a later start: not a JSON object"));
   EXPECT_TRUE(log.contains("ignored a notification handed over by a later start: not JSON"));

@@ -8,6 +8,7 @@
 #include "foundation_test_support.h"
 #include "platform/foundation/log.h"
 #include "platform/push/push_store.h"
+#include "platform/ui/face.h"
 #include "push_test_support.h"
 
 namespace {
@@ -323,12 +324,13 @@ TEST_F(PushClientTest, TheReconnectionDelayStartsAgainOnlyAfterAValidMessage) {
     LogCapture log;
     client.start(7, "key");
     ASSERT_TRUE(registerToken(std::string(kToken)));
-    const std::string prefix = "push: the connection to the push service closed (code 1000); trying again in ";
+    const std::string closed = " closed (code 1000); trying again in ";
     std::vector<long> delays;
     auto collect = [&] {
       delays.clear();
       for (const std::string& line : log.lines()) {
-        if (line.starts_with(prefix)) delays.push_back(std::stol(line.substr(prefix.size())));
+        const std::size_t at = line.find(closed);
+        if (at != std::string::npos) delays.push_back(std::stol(line.substr(at + closed.size())));
       }
       return delays.size() >= c.delays.size();
     };
@@ -352,6 +354,44 @@ TEST_F(PushClientTest, AReportTheServiceDidNotConfirmIsMadeAgain) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     client.handleNotification(received->remoteNotifications[0]);
     ASSERT_TRUE(waitFor([&] { return countLines(log, failed) == attempt; }));
+  }
+}
+
+// Keeps what the application asks the desktop to show.
+class ShownNotifications : public platform::ForwardingFace {
+ public:
+  void presentLocalNotification(const platform::LocalNotification& notification) override {
+    shown.push_back(notification.alertBody);
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(PushClientTest, ANotificationIsShownOnTheDesktopOnlyWhileTheApplicationIsNotActive) {
+  auto face = std::make_shared<ShownNotifications>();
+  platform::ScopedFace installed(face);
+  StandIn& standIn = startStandIn();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  struct Case {
+    bool active;
+    json notification;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {true, {{"aps", {{"alert", "while active"}}}}, {}},
+      {false, {{"aps", {{"alert", "in the background"}}}}, {"in the background"}},
+      {false, {{"aps", {{"alert", {{"body", "as an object"}}}}}}, {"as an object"}},
+      {false, {{"k", "no alert"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notification.dump());
+    if (c.active) application.didBecomeActive(); else application.didEnterBackground();
+    face->shown.clear();
+    received->remoteNotifications.clear();
+    standIn.request("POST", "/send", {{"token", kToken}, {"notification", c.notification}});
+    ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+    EXPECT_EQ(face->shown, c.shown);
   }
 }
 
