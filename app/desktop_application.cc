@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,7 @@ const GOptionEntry kOptionEntries[] = {
     {kOptionScreenshot, 0, 0, G_OPTION_ARG_FILENAME, nullptr,
      "Write a PNG of the window once the start page has finished", "FILE"},
     {kOptionScreenshotDelay, 0, 0, G_OPTION_ARG_DOUBLE, nullptr,
-     "Write the screenshot this many seconds after the start page has finished", "SECONDS"},
+     "Take the screenshot this many seconds after the start page has finished (default: at once)", "SECONDS"},
     {kOptionExitAfter, 0, 0, G_OPTION_ARG_DOUBLE, nullptr, "Quit after this many seconds", "SECONDS"},
     {kOptionPush, 0, 0, G_OPTION_ARG_FILENAME, nullptr,
      "Deliver the notification in FILE (a JSON object) as a remote notification; a start with it is a "
@@ -62,7 +63,7 @@ constexpr const char* kSummary =
 // Longer than any session; a larger number would not fit the timer.
 constexpr double kMaxExitAfterSeconds = 365.0 * 24 * 3600;
 
-constexpr const char* kErrorSeconds = "hybridapp: --%s needs a number of seconds from 0 to 31536000\n";
+constexpr const char* kErrorSeconds = "needs a number of seconds from 0 to 31536000";
 constexpr const char* kErrorApplicationId =
     "hybridapp: the application_id setting \"%s\" is not an application id (for example org.example.hybridapp)\n";
 constexpr const char* kLogNoFace = "hybridapp: cannot open a display (run it under Xvfb with scripts/run)";
@@ -73,19 +74,6 @@ constexpr const char* kErrorRegister = "hybridapp: cannot reach the running appl
 constexpr const char* kLogHandedOverPush = "remote notification handed over by a later start: %@";
 constexpr const char* kLogBadHandedOverPush = "ignored a notification handed over by a later start: %@";
 constexpr const char* kLogPushBeforeLaunch = "ignored a notification handed over before the application launched";
-
-// A number of seconds: nothing when the option is absent; false, with the message printed, when it
-// is not a number of seconds a timer can wait.
-bool lookupSeconds(GVariantDict* options, const char* name, std::optional<double>& seconds) {
-  double value = 0;
-  if (!g_variant_dict_lookup(options, name, "d", &value)) return true;
-  if (!std::isfinite(value) || value < 0 || value > kMaxExitAfterSeconds) {
-    g_printerr(kErrorSeconds, name);
-    return false;
-  }
-  seconds = value;
-  return true;
-}
 
 std::optional<std::string> lookupText(GVariantDict* options, const char* name, const char* type) {
   gchar* value = nullptr;
@@ -144,9 +132,15 @@ int DesktopApplication::applyOptions(GVariantDict* options) {
   options_.server = lookupText(options, kOptionServer, "s");
   options_.screenshot = lookupText(options, kOptionScreenshot, "^ay");
   options_.push = lookupText(options, kOptionPush, "^ay");
-  if (!lookupSeconds(options, kOptionExitAfter, options_.exitAfterSeconds) ||
-      !lookupSeconds(options, kOptionScreenshotDelay, options_.screenshotDelaySeconds)) {
-    return 1;
+  for (const auto& [name, field] : {std::pair{kOptionExitAfter, &options_.exitAfterSeconds},
+                                    std::pair{kOptionScreenshotDelay, &options_.screenshotDelaySeconds}}) {
+    double seconds = 0;
+    if (!g_variant_dict_lookup(options, name, "d", &seconds)) continue;
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxExitAfterSeconds) {
+      g_printerr("hybridapp: --%s %s\n", name, kErrorSeconds);
+      return 1;
+    }
+    *field = seconds;
   }
 
   platform::Bundle::setMainBundlePath(options_.bundle.value_or(defaultBundle_));

@@ -34,7 +34,7 @@ struct StartOptions {
   std::optional<std::string> server;
   std::optional<std::string> screenshot;
   std::optional<double> exitAfterSeconds;
-  // How long after the start page the screenshot waits (an alert that comes later can be in it).
+  // How long after the start page the screenshot waits, so that what the page opens then shows on it.
   std::optional<double> screenshotDelaySeconds;
   std::optional<std::string> push;
   // The notification in the --push file, once read.

@@ -29,8 +29,8 @@
 
 namespace {
 
-// Once the start page has finished (the root view has painted its web view black), and `delay` after
-// it, writes the window to `path`.
+// Once the start page has finished (the root view has painted its web view black) and `delay` has
+// passed, writes the window to `path`.
 void screenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
   auto firstPage = std::make_shared<platform::Observation>();
   *firstPage = platform::NotificationCenter::defaultCenter().observe(
@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
     if (application.options().screenshot) {
-      const double delay = application.options().screenshotDelaySeconds.value_or(0);
-      screenshotAfterFirstPage(*application.options().screenshot, std::chrono::milliseconds(std::lround(delay * 1000)));
+      const double delaySeconds = application.options().screenshotDelaySeconds.value_or(0);
+      screenshotAfterFirstPage(*application.options().screenshot,
+                               std::chrono::milliseconds(std::lround(delaySeconds * 1000)));
     }
   };
   hooks.present = [application = gtkApplication.get()] {

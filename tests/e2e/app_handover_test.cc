@@ -24,7 +24,6 @@
 #include "platform/ui/application.h"
 #include "tests/e2e/app_fixture.h"
 #include "tests/e2e/child_process.h"
-#include "tests/e2e/running_application.h"
 
 namespace e2e {
 namespace {
@@ -35,17 +34,25 @@ TEST(HandOver, AURLOfALaterStartReachesTheRunningApplicationsPageOverTheSessionB
   platform::Settings::shared().setOverride(platform::kSettingApplicationId, id);
   const std::string url = "hybridapp://opened/path?name=value&other=%22quoted%22";
   platform::LogCapture log;
-  EXPECT_EQ(runDesktopApplication([&](app::DesktopApplication&, platform::WebView& view) {
-              runLaterStart({url}, id);
+  const int status = runOnTheDesktop([&](app::DesktopApplication& application) {
+    platform::WebView* view = application.delegate()->viewController()->webView().get();
+    std::string error;
+    auto later = ChildProcess::start({HYBRIDAPP_TEST_APP_BINARY, "--bundle", HYBRIDAPP_TEST_BUNDLE, url},
+                                     {{"HYBRIDAPP_APPLICATION_ID", id}}, error);
+    ASSERT_TRUE(later) << error;
+    ASSERT_TRUE(later->waitForExit(kTimeout)) << "the later start did not end\n" << later->transcript();
+    EXPECT_EQ(later->exitCode(), 0) << later->transcript();
 
-              EXPECT_TRUE(waitForPage(view, "document.getElementById('opened-url').textContent === " +
-                                                nlohmann::json(url).dump()))
-                  << evaluate(view, "document.getElementById('opened-url').textContent").value_or("(nothing)");
-              EXPECT_TRUE(log.contains("opened URL handed over by a later start: " + url));
-              // The credentials request has been answered, so its completion no longer holds the delegate.
-              EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
-            }),
-            0);
+    EXPECT_TRUE(waitForPage(*view, "document.getElementById('opened-url').textContent === " +
+                                       nlohmann::json(url).dump()))
+        << evaluate(*view, "document.getElementById('opened-url').textContent").value_or("(nothing)");
+    EXPECT_TRUE(log.contains("opened URL handed over by a later start: " + url));
+    // The credentials request has been answered, so its completion no longer holds the delegate.
+    EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
+  });
+  EXPECT_EQ(status, 0);
+  platform::Application::shared().reset();
+  platform::runMainUntilIdle();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include "tests/e2e/app_environment.h"
 #include "tests/e2e/app_fixture.h"
 #include "tests/e2e/child_process.h"
-#include "tests/e2e/running_application.h"
+#include "tests/e2e/later_start.h"
 
 namespace e2e {
 namespace {
@@ -201,7 +201,8 @@ TEST(PushHandOver, APayloadFileOfALaterStartReachesTheRunningApplicationsListene
   const std::filesystem::path payload = platform::AppDirectories::dataDirectory() / "e2e-payload.json";
   std::ofstream(payload) << R"({"aps":{"alert":"from a file"},"k":"file"})";
   platform::LogCapture log;
-  EXPECT_EQ(runDesktopApplication([&](app::DesktopApplication&, platform::WebView& view) {
+  EXPECT_EQ(runOnTheDesktop([&](app::DesktopApplication& application) {
+              platform::WebView& view = *application.delegate()->viewController()->webView();
               ASSERT_EQ(evaluate(view, "window.e2ePushed = [];"
                                        "window.bridge.exec(function (m) { window.e2ePushed.push(m); }, null, 'Push', "
                                        "'addListener', []);"
@@ -217,6 +218,8 @@ TEST(PushHandOver, APayloadFileOfALaterStartReachesTheRunningApplicationsListene
               EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
             }),
             0);
+  platform::Application::shared().reset();
+  platform::runMainUntilIdle();
 }
 
 }  // namespace
