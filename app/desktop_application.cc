@@ -14,6 +14,10 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
+#include "platform/push/bounded_json.h"
+#include "platform/push/push_payload_file.h"
+#include "platform/push/push_protocol.h"
 #include "platform/share/share_library.h"
 #include "platform/ui/application.h"
 
@@ -25,7 +29,11 @@ constexpr const char* kOptionDataDir = "data-dir";
 constexpr const char* kOptionServer = "server";
 constexpr const char* kOptionScreenshot = "screenshot";
 constexpr const char* kOptionExitAfter = "exit-after";
+constexpr const char* kOptionPush = "push";
 constexpr const char* kOptionScreenshotDelay = "screenshot-delay";
+// The application action through which a later start hands a notification payload (its JSON text)
+// to the running instance.
+constexpr const char* kActionPush = "push";
 
 // GApplication fills the option dictionary from these. An option that a later start hands to the
 // running instance (as open does with URLs) is read in onHandleLocalOptions and sent there as an
@@ -41,6 +49,10 @@ const GOptionEntry kOptionEntries[] = {
     {kOptionScreenshotDelay, 0, 0, G_OPTION_ARG_DOUBLE, nullptr,
      "Take the screenshot this many seconds after the start page has finished (default: at once)", "SECONDS"},
     {kOptionExitAfter, 0, 0, G_OPTION_ARG_DOUBLE, nullptr, "Quit after this many seconds", "SECONDS"},
+    {kOptionPush, 0, 0, G_OPTION_ARG_FILENAME, nullptr,
+     "Deliver the notification in FILE (a JSON object) as a remote notification; a start with it is a "
+     "start from that notification",
+     "FILE"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 constexpr const char* kParameterText = "[URL…]";
@@ -57,6 +69,11 @@ constexpr const char* kErrorApplicationId =
 constexpr const char* kLogNoFace = "hybridapp: cannot open a display (run it under Xvfb with scripts/run)";
 constexpr const char* kLogHandedOverURL = "opened URL handed over by a later start: %@";
 constexpr const char* kLogNotAURL = "ignored an opened URL that is not one: %@";
+constexpr const char* kErrorPushFile = "hybridapp: --push %s holds no notification (a JSON object of at most 65536 bytes)\n";
+constexpr const char* kErrorRegister = "hybridapp: cannot reach the running application to hand over --push: %s\n";
+constexpr const char* kLogHandedOverPush = "remote notification handed over by a later start: %@";
+constexpr const char* kLogBadHandedOverPush = "ignored a notification handed over by a later start: %@";
+constexpr const char* kLogPushBeforeLaunch = "ignored a notification handed over before the application launched";
 
 std::optional<std::string> lookupText(GVariantDict* options, const char* name, const char* type) {
   gchar* value = nullptr;
@@ -80,9 +97,17 @@ DesktopApplication::DesktopApplication(GApplication* application, std::string de
   g_signal_connect(application, "startup", G_CALLBACK(onStartup), this);
   g_signal_connect(application, "activate", G_CALLBACK(onActivate), this);
   g_signal_connect(application, "open", G_CALLBACK(onOpen), this);
+  // Exported with the application on the session bus, so a later start can activate it.
+  platform::GObjectPtr<GSimpleAction> push(g_simple_action_new(kActionPush, G_VARIANT_TYPE_STRING));
+  g_signal_connect(push.get(), "activate", G_CALLBACK(onPushAction), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(push.get()));
 }
 
 DesktopApplication::~DesktopApplication() {
+  if (GAction* push = g_action_map_lookup_action(G_ACTION_MAP(application_.get()), kActionPush)) {
+    g_signal_handlers_disconnect_by_data(push, this);
+  }
+  g_action_map_remove_action(G_ACTION_MAP(application_.get()), kActionPush);
   g_signal_handlers_disconnect_by_data(application_.get(), this);
   memoryWarnings_.reset();
   delegate_.reset();
@@ -106,6 +131,7 @@ int DesktopApplication::applyOptions(GVariantDict* options) {
   options_.dataDir = lookupText(options, kOptionDataDir, "^ay");
   options_.server = lookupText(options, kOptionServer, "s");
   options_.screenshot = lookupText(options, kOptionScreenshot, "^ay");
+  options_.push = lookupText(options, kOptionPush, "^ay");
   for (const auto& [name, field] : {std::pair{kOptionExitAfter, &options_.exitAfterSeconds},
                                     std::pair{kOptionScreenshotDelay, &options_.screenshotDelaySeconds}}) {
     double seconds = 0;
@@ -135,7 +161,56 @@ int DesktopApplication::applyOptions(GVariantDict* options) {
     return 1;
   }
   g_application_set_application_id(application_.get(), id.empty() ? nullptr : id.c_str());
+  if (options_.push) return handOverPush();
   return -1;  // go on: register, then run or hand over
+}
+
+int DesktopApplication::handOverPush() {
+  options_.pushPayload = push::readPushPayloadFile(*options_.push);
+  if (!options_.pushPayload) {
+    g_printerr(kErrorPushFile, options_.push->c_str());
+    return 1;
+  }
+  GApplication* application = application_.get();
+  if (g_application_get_application_id(application) == nullptr) return -1;
+  // Registered here rather than in run, to learn whether another instance runs before anything starts.
+  GError* rawError = nullptr;
+  if (!g_application_register(application, nullptr, &rawError)) {
+    const platform::GErrorPtr error(rawError);
+    g_printerr(kErrorRegister, error ? error->message : "no reason given");
+    return 1;
+  }
+  if (!g_application_get_is_remote(application)) return -1;
+  const std::string text = platform::jsonText(*options_.pushPayload);
+  g_action_group_activate_action(G_ACTION_GROUP(application), kActionPush, g_variant_new_string(text.c_str()));
+  // The activation is a message on the bus: it must have left before this start ends.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  return 0;
+}
+
+void DesktopApplication::onPushAction(GSimpleAction*, GVariant* parameter, gpointer data) {
+  platform::logExceptions("a handed-over notification", [&] {
+    static_cast<DesktopApplication*>(data)->deliverHandedOverPush(g_variant_get_string(parameter, nullptr));
+  });
+}
+
+void DesktopApplication::deliverHandedOverPush(const std::string& payloadText) {
+  if (!delegate_) {
+    platform::log(kLogPushBeforeLaunch);
+    return;
+  }
+  // Any program on the session bus can activate the action: its text is read as outside input.
+  std::string problem;
+  const std::optional<nlohmann::json> payload =
+      push::parseBoundedJSONObject(payloadText, push::kMaxMessageBytes, push::kMaxNesting, problem);
+  if (!payload) {
+    platform::log(kLogBadHandedOverPush, {problem});
+    return;
+  }
+  platform::log(kLogHandedOverPush, {*payload});
+  platform::Application::shared().deliverRemoteNotification(*payload);
 }
 
 void DesktopApplication::onStartup(GApplication*, gpointer data) {
@@ -182,6 +257,8 @@ void DesktopApplication::launch(const std::vector<std::string>& urls) {
   // more than one are opened one after another once it has launched.
   nlohmann::json launchOptions = nlohmann::json::object();
   if (!urls.empty()) launchOptions[platform::kLaunchOptionsURLKey] = urls.front();
+  // A start with a notification payload is a start from that notification.
+  if (options_.pushPayload) launchOptions[platform::kLaunchOptionsRemoteNotificationKey] = *options_.pushPayload;
   delegate_ = AppDelegate::create();
   platform::Application::shared().launch(delegate_, launchOptions);
   for (std::size_t i = 1; i < urls.size(); ++i) {

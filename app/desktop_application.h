@@ -3,11 +3,13 @@
 // The application on the desktop, through GApplication (a GtkApplication in the real application):
 // one instance per application id on the session bus, the command line through GApplication's option
 // entries, and "open": a later start with URLs hands them to the running instance and ends, and the
-// running one delivers them as opened URLs. Without a session bus each start runs on its own.
+// running one delivers them as opened URLs. A notification payload (--push FILE) goes the same way
+// as the application's "push" action: the running instance delivers it as a received remote
+// notification; a start that runs itself takes it as the notification it was launched from. Without
+// a session bus each start runs on its own.
 //
 // hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--screenshot-delay SECONDS]
-//           [--exit-after SECONDS]
-//           [URL…]
+//           [--exit-after SECONDS] [--push FILE] [URL…]
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/foundation/glib_ptr.h"
 
@@ -33,6 +36,9 @@ struct StartOptions {
   std::optional<double> exitAfterSeconds;
   // How long after the start page the screenshot waits, so that what the page opens then shows on it.
   std::optional<double> screenshotDelaySeconds;
+  std::optional<std::string> push;
+  // The notification in the --push file, once read.
+  std::optional<nlohmann::json> pushPayload;
 };
 
 class DesktopApplication {
@@ -70,8 +76,13 @@ class DesktopApplication {
   static void onStartup(GApplication* application, gpointer self);
   static void onActivate(GApplication* application, gpointer self);
   static void onOpen(GApplication* application, GFile** files, gint count, const gchar* hint, gpointer self);
+  static void onPushAction(GSimpleAction* action, GVariant* parameter, gpointer self);
 
   int applyOptions(GVariantDict* options);
+  // Reads the --push file and, when another instance runs, hands the payload to it: 0 when handed
+  // over (this start ends), 1 when the file holds no notification, -1 to go on.
+  int handOverPush();
+  void deliverHandedOverPush(const std::string& payloadText);
   void launch(const std::vector<std::string>& urls);
   void deliverHandedOverURL(const std::string& url);
 

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/application.h"
 
 namespace app {
 
-inline constexpr const char* kLocalNotificationReceived = "LocalNotificationReceived";
-inline constexpr const char* kRemoteTokenNotification = "RemoteTokenNotification";
-inline constexpr const char* kRemoteTokenErrorNotification = "RemoteTokenErrorNotification";
+// The names the relays post under are the platform's, shared with the services that observe them.
+using platform::kLocalNotificationReceived;
+using platform::kRemoteTokenErrorNotification;
+using platform::kRemoteTokenNotification;
 
 // Posts the shell's open-URL notification with the URL; true when there was a URL to post.
 bool relayOpenedURL(const std::optional<platform::URL>& url);

@@ -12,11 +12,12 @@ AnalyticsPagePlugin::AnalyticsPagePlugin() {
 
 void AnalyticsPagePlugin::countpagecount(const shell::BridgeCommand& command) {
   const nlohmann::json name = command.argumentAtIndex(0);
-  // A name that is not a text ends the page view of no name, which records nothing.
   const std::string text = name.is_string() ? name.get<std::string>() : std::string();
   const bool valid = !text.empty();
   if (valid) analytics::AnalyticsClient::shared().beginLogPageView(text);
-  analytics::AnalyticsClient::shared().endLogPageView(text);
+  // The end gets the page's value as it came, whatever it is; the client records nothing for one that
+  // is not a non-empty text.
+  analytics::AnalyticsClient::shared().endLogPageView(name);
   commandDelegate()->sendPluginResult(
       valid ? shell::BridgeResult::resultWithStatusMessageAsString(shell::CommandStatus::Ok, text)
             : shell::BridgeResult::resultWithStatus(shell::CommandStatus::Error),

@@ -7,7 +7,7 @@
 #include <typeinfo>
 
 #include "Plugins/Push/push_hooks.h"
-#include "app/system_event_relays.h"
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/log.h"
@@ -75,11 +75,12 @@ constexpr const char* kMessageTypeMessage = "message";
 
 constexpr const char* kNotificationTextFormat = "{name = %@; object = %@}";
 
-// The object of a notification as the log shows it.
+// The object of a notification as the log shows it: what came from outside (a pushed notification's
+// user information, a token, an error's text) only as a bounded summary.
 std::string objectText(const std::any& object) {
-  if (const auto* text = std::any_cast<std::string>(&object)) return *text;
-  if (const auto* value = std::any_cast<nlohmann::json>(&object)) return platform::textOf(*value);
-  if (const auto* error = std::any_cast<platform::Error>(&object)) return platform::textOf(*error);
+  if (const auto* text = std::any_cast<std::string>(&object)) return platform::textSummary(*text);
+  if (const auto* value = std::any_cast<nlohmann::json>(&object)) return platform::valueSummary(*value);
+  if (const auto* error = std::any_cast<platform::Error>(&object)) return platform::valueSummary(platform::textOf(*error));
   if (!object.has_value()) return platform::kNullText;
   return std::string("<") + object.type().name() + ">";
 }
@@ -217,10 +218,10 @@ void PushPlugin::registerNotification() {
 }
 
 void PushPlugin::pluginInitialize() {
-  observe(app::kRemoteTokenNotification, [this](const platform::Notification& n) {
+  observe(platform::kRemoteTokenNotification, [this](const platform::Notification& n) {
     didRegisterForRemoteNotificationsWithDeviceToken(n);
   });
-  observe(app::kRemoteTokenErrorNotification, [this](const platform::Notification& n) {
+  observe(platform::kRemoteTokenErrorNotification, [this](const platform::Notification& n) {
     didFailToRegisterForRemoteNotificationsWithError(n);
   });
   observe(kPushReceivedNotification, [this](const platform::Notification& n) { didReceiveRemoteNotification(n); });
@@ -281,7 +282,7 @@ void PushPlugin::sendMessageData(const std::string& type, const nlohmann::json& 
 }
 
 void PushPlugin::addListener(const shell::BridgeCommand& command) {
-  platform::log(kLogAddListener, {command.callbackId()});
+  platform::log(kLogAddListener, {platform::textSummary(command.callbackId())});
   callbackId_ = command.callbackId();
 }
 

@@ -40,6 +40,8 @@ constexpr const char* kEventChannel = "channel";
 constexpr const char* kPageDuration = "duration_ms";
 
 constexpr const char* kStartPrefix = "start ";
+constexpr const char* kBeginPagePrefix = "beginLogPageView ";
+constexpr const char* kEndPagePrefix = "endLogPageView ";
 constexpr const char* kEmptyAppKeyLog = "analytics: start without an app key ignored";
 constexpr const char* kNotStartedLog = "analytics: %@ not recorded: client not started";
 constexpr const char* kEmptyIdentifierLog = "analytics: event without an identifier ignored";
@@ -292,13 +294,17 @@ void AnalyticsClient::event(const std::string& identifier, const nlohmann::json&
 }
 
 void AnalyticsClient::beginLogPageView(const std::string& name) {
+  appendCallLog(kBeginPagePrefix + platform::textSummary(name));
   guarded("beginLogPageView", [&] {
     if (!name.empty()) impl_->pageBegins[name] = impl_->clock();
   });
 }
 
-void AnalyticsClient::endLogPageView(const std::string& name) {
+void AnalyticsClient::endLogPageView(const nlohmann::json& nameValue) {
+  appendCallLog(kEndPagePrefix + platform::valueSummary(nameValue));
   guarded("endLogPageView", [&] {
+    if (!nameValue.is_string()) return;
+    const std::string& name = nameValue.get_ref<const std::string&>();
     const auto begin = impl_->pageBegins.find(name);
     if (name.empty() || begin == impl_->pageBegins.end()) return;
     const std::int64_t duration = impl_->clock() - begin->second;

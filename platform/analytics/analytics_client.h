@@ -62,9 +62,10 @@ class AnalyticsClient {
   void event(const std::string& identifier, const nlohmann::json& values);
 
   // A begin followed by an end of the same name records one page view (with its duration in
-  // milliseconds). An end without a begin, or with an empty name, records nothing.
+  // milliseconds). The end takes whatever value the page gave as the name: an end without a begin, or
+  // with a name that is empty or not a text, records nothing.
   void beginLogPageView(const std::string& name);
-  void endLogPageView(const std::string& name);
+  void endLogPageView(const nlohmann::json& name);
 
   // The application's life cycle, for the session time-out (called by the notifications' observers).
   void applicationDidEnterBackground();
@@ -83,8 +84,9 @@ class AnalyticsClient {
   // data directory of its own. The configuration, uploader and clock stay.
   void resetForTesting();
 
-  // The calls made on the client and its configuration, in order: "start <app key>" and the lines
-  // listed in analytics_config.h.
+  // The latest calls made on the client and its configuration, in order: "start <app key>",
+  // "beginLogPageView <name>", "endLogPageView <name as JSON, summarised>" and the lines listed in
+  // analytics_config.h.
   static std::vector<std::string> callLog();
   static void clearCallLog();
 

@@ -1,13 +1,17 @@
 #include "platform/analytics/call_log.h"
 
+#include <deque>
 #include <mutex>
 
 namespace analytics {
 namespace {
 
+// Page views are logged for every page the application shows, so only the latest calls are kept.
+constexpr std::size_t kKeptLines = 256;
+
 struct CallLog {
   std::mutex mutex;
-  std::vector<std::string> lines;
+  std::deque<std::string> lines;
 };
 
 CallLog& theLog() {
@@ -21,12 +25,13 @@ void appendCallLog(std::string line) {
   CallLog& log = theLog();
   std::lock_guard lock(log.mutex);
   log.lines.push_back(std::move(line));
+  if (log.lines.size() > kKeptLines) log.lines.pop_front();
 }
 
 std::vector<std::string> callLogLines() {
   CallLog& log = theLog();
   std::lock_guard lock(log.mutex);
-  return log.lines;
+  return {log.lines.begin(), log.lines.end()};
 }
 
 void clearCallLogLines() {

@@ -32,6 +32,9 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kDeleteOldest = "DELETE FROM events WHERE id IN (SELECT id FROM events ORDER BY id LIMIT ?1)";
 constexpr const char* kDroppedLog = "analytics: the store is full (limit %ld events); dropped the %ld oldest";
 
+// A drop from a full store takes about one hundredth of the limit.
+constexpr std::int64_t kDropBatchDivisor = 100;
+
 using platform::bindText;
 using platform::columnText;
 using StatementRun = platform::SQLiteStatementRun;
@@ -112,7 +115,9 @@ bool EventStore::makeRoom() {
   const std::int64_t stored = count();
   const auto limit = static_cast<std::int64_t>(maxEvents_);
   if (stored < limit) return true;
-  const std::int64_t excess = stored - limit + 1;
+  // A full store drops a batch at once, so that the appends after it neither delete nor log one row
+  // each while events keep coming and no report leaves.
+  const std::int64_t excess = stored - limit + std::max<std::int64_t>(limit / kDropBatchDivisor, 1);
   sqlite3_stmt* statement = deleteOldest_.get();
   StatementRun run(statement);
   sqlite3_bind_int64(statement, 1, excess);

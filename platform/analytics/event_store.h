@@ -8,7 +8,8 @@
 // created_at in milliseconds since the epoch.
 //
 // The store is bounded: it holds at most a set number of rows. An append to a full store first drops
-// the oldest rows (lowest ids) to make room, and logs how many went.
+// the oldest rows (lowest ids), about one hundredth of the limit at once, and logs how many went; the
+// appends that follow fill that room without dropping or logging again.
 
 #include <cstdint>
 #include <filesystem>

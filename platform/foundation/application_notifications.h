@@ -24,4 +24,12 @@ inline constexpr const char* kApplicationStatusBarDidChangeNotification = "Appli
 inline constexpr const char* kApplicationIconBadgeNumberDidChangeNotification =
     "ApplicationIconBadgeNumberDidChangeNotification";
 
+// The system events that the application delegate's relays pass on, so that bridge services observe
+// them without knowing the delegate: a local notification that fired or was opened (the object is the
+// LocalNotification), the device token of the remote-notification registration (its hexadecimal
+// text) and the registration's failure (the Error).
+inline constexpr const char* kLocalNotificationReceived = "LocalNotificationReceived";
+inline constexpr const char* kRemoteTokenNotification = "RemoteTokenNotification";
+inline constexpr const char* kRemoteTokenErrorNotification = "RemoteTokenErrorNotification";
+
 }  // namespace platform

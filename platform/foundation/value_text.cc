@@ -1,5 +1,6 @@
 #include "platform/foundation/value_text.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -75,6 +76,9 @@ void writeJSON(const json& value, BoundedText& out) {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+constexpr const char* kHiddenOneCharacter = " character>";
+constexpr const char* kHiddenCharacters = " characters>";
+
 // `head` holds at least the first maxLength + 1 characters of a text of `total` characters.
 std::string cutSummary(std::string head, std::size_t total, std::size_t maxLength) {
   if (total <= maxLength) return head;
@@ -94,8 +98,11 @@ std::string textOf(const json& value) {
 
 std::string hiddenSecretText(const nlohmann::json& secret) {
   if (secret.is_null()) return kNullText;
-  const std::size_t length = secret.is_string() ? secret.get_ref<const std::string&>().size() : textOf(secret).size();
-  return "<hidden, " + std::to_string(length) + " characters>";
+  const std::string text = textOf(secret);
+  // Characters as the reader counts them: one for each UTF-8 code point, not for each byte.
+  const auto length = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
+  return "<hidden, " + std::to_string(length) + (length == 1 ? kHiddenOneCharacter : kHiddenCharacters);
 }
 
 std::string jsonText(const json& value) {

@@ -14,10 +14,14 @@ namespace {
 
 inline constexpr const char* kIdPrefix = "local-notification-";
 
-// The registered application, or nullptr when there is none.
+// The registered application on a session bus, or nullptr when there is none: the desktop's
+// notification service is reached over the bus, and GIO's notification backends assume one.
 GApplication* runningApplication() {
   GApplication* application = g_application_get_default();
-  return application && g_application_get_is_registered(application) ? application : nullptr;
+  return application && g_application_get_is_registered(application) &&
+                 g_application_get_dbus_connection(application) != nullptr
+             ? application
+             : nullptr;
 }
 
 // The desktop's identifier of a notification: the same for equal notifications.

@@ -92,9 +92,27 @@ void compose(Screenshot& shot) {
   cairo_destroy(cr);
 }
 
+// The alerts' dialogs are windows of their own: each is drawn over the image, centred.
+void drawAlertDialogs(Screenshot& shot) {
+  if (!face()) return;
+  cairo_t* cr = cairo_create(shot.image);
+  const int width = cairo_image_surface_get_width(shot.image);
+  const int height = cairo_image_surface_get_height(shot.image);
+  for (GtkWidget* dialog : face()->alertDialogs()) {
+    if (!gtk_widget_is_drawable(dialog)) continue;
+    cairo_save(cr);
+    cairo_translate(cr, (width - gtk_widget_get_allocated_width(dialog)) / 2,
+                    (height - gtk_widget_get_allocated_height(dialog)) / 2);
+    gtk_widget_draw(dialog, cr);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+}
+
 void finish(const std::shared_ptr<Screenshot>& shot) {
   if (--shot->waiting > 0) return;
   compose(*shot);
+  drawAlertDialogs(*shot);
   const cairo_status_t status = cairo_surface_write_to_png(shot->image, shot->path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) log(kLogScreenshotFailed, {shot->path, cairo_status_to_string(status)});
   if (shot->done) shot->done(status == CAIRO_STATUS_SUCCESS);

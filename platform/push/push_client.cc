@@ -16,6 +16,7 @@
 #include "platform/push/push_store.h"
 #include "platform/push/service_request.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/face.h"
 
 namespace push {
 namespace {
@@ -27,7 +28,7 @@ constexpr const char* kLogLaunch = "push: launch options %@";
 constexpr const char* kLogRegister = "push: registering token %@ with account %@";
 constexpr const char* kLogRegistered = "push: registered token %@";
 constexpr const char* kLogHandle = "push: handling notification %@";
-constexpr const char* kLogAcknowledged = "push: reported message %ld as %@";
+constexpr const char* kLogAcknowledged = "push: reported message %ld of %@ as %@";
 constexpr const char* kNotStarted = "the push client has not been started";
 constexpr const char* kNoToken = "there is no device token yet";
 constexpr const char* kNotRegistered = "the device has not been registered";
@@ -41,9 +42,15 @@ constexpr const char* kWhatDeleteTag = "deleting a tag";
 constexpr const char* kWhatAcknowledge = "reporting a notification";
 constexpr const char* kWhatSetAccount = "setting the account";
 
-// How many reported messages the client remembers, so that a notification handed to it twice is
-// reported once.
-constexpr std::size_t kRememberedReports = 64;
+// The system's entry of a notification and its alert.
+constexpr const char* kApsKey = "aps";
+constexpr const char* kAlertKey = "alert";
+constexpr const char* kAlertBodyKey = "body";
+
+// How many messages that arrived, and how many reports, the client remembers: enough that a
+// notification handed to it twice is reported once, and that one which arrived a while ago can still
+// be reported when the user opens it.
+constexpr std::size_t kRememberedMessages = 64;
 
 using Completion = PushClient::Completion;
 
@@ -63,13 +70,66 @@ void guarded(const char* call, Body&& body) {
   platform::logExceptions(std::string("push: ") + call, std::forward<Body>(body));
 }
 
-std::optional<long long> messageIdOf(const nlohmann::json& userInfo) {
+// One message of the service: the start of the service that sent it and its number in that start.
+struct MessageKey {
+  std::string service;
+  long long id = 0;
+  bool operator==(const MessageKey&) const = default;
+};
+
+// One report: the message and how it reached the user.
+struct ReportKey {
+  MessageKey message;
+  std::string action;
+  bool operator==(const ReportKey&) const = default;
+};
+
+std::optional<MessageKey> messageKeyOf(const nlohmann::json& userInfo) {
   if (!userInfo.is_object()) return std::nullopt;
   const auto entry = userInfo.find(kServiceEntry);
   if (entry == userInfo.end() || !entry->is_object()) return std::nullopt;
   const auto id = entry->find(kKeyMessageId);
+  const auto service = entry->find(kKeyServiceId);
   if (id == entry->end() || !id->is_number_integer()) return std::nullopt;
-  return id->get<long long>();
+  if (service == entry->end() || !service->is_string()) return std::nullopt;
+  return MessageKey{service->get<std::string>(), id->get<long long>()};
+}
+
+// Keeps the latest kRememberedMessages entries.
+template <typename T>
+void remember(std::deque<T>& list, T entry) {
+  list.push_back(std::move(entry));
+  if (list.size() > kRememberedMessages) list.pop_front();
+}
+
+template <typename T>
+bool contains(const std::deque<T>& list, const T& entry) {
+  return std::find(list.begin(), list.end(), entry) != list.end();
+}
+
+template <typename T>
+void forget(std::deque<T>& list, const T& entry) {
+  list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+}
+
+// The alert text of a notification: its "aps" entry's "alert", a text or an object with a "body".
+std::string alertTextOf(const nlohmann::json& userInfo) {
+  const nlohmann::json aps = userInfo.is_object() ? userInfo.value(kApsKey, nlohmann::json()) : nlohmann::json();
+  const nlohmann::json alert = aps.is_object() ? aps.value(kAlertKey, nlohmann::json()) : nlohmann::json();
+  if (alert.is_string()) return alert.get<std::string>();
+  const nlohmann::json body = alert.is_object() ? alert.value(kAlertBodyKey, nlohmann::json()) : nlohmann::json();
+  return body.is_string() ? body.get<std::string>() : std::string();
+}
+
+// A notification the service pushes while the user is in another application is shown on the
+// desktop, as the system shows one for an application in the background; while the application is
+// active only the application hears of it.
+void showOnDesktopUnlessActive(const nlohmann::json& userInfo) {
+  if (platform::Application::shared().applicationState() == platform::ApplicationState::Active) return;
+  platform::LocalNotification shown;
+  shown.alertBody = alertTextOf(userInfo);
+  shown.userInfo = userInfo;
+  if (!shown.alertBody.empty()) platform::Face::current().presentLocalNotification(shown);
 }
 
 std::string connectionURL(const std::string& address, const std::string& token) {
@@ -88,7 +148,9 @@ struct PushClient::Impl : std::enable_shared_from_this<Impl> {
   void send(const char* what, const char* path, nlohmann::json body, Completion success, Completion error,
             std::function<void(Impl&)> onSuccess = {});
   void connect(const std::string& token);
-  void acknowledge(long long messageId, const char* action);
+  // Reports a message that arrived over the connection, once for each action; others are not.
+  void acknowledge(const nlohmann::json& userInfo, const char* action);
+  void arrived(const nlohmann::json& userInfo);
   // False (and logged) when the request could not be sent.
   bool changeTag(const char* what, const char* path, const std::string& tag, Completion success,
                  const Completion& error);
@@ -99,7 +161,12 @@ struct PushClient::Impl : std::enable_shared_from_this<Impl> {
   std::optional<std::string> accessKey;
   std::unique_ptr<PushStore> store;
   std::unique_ptr<PushConnection> connection;
-  std::deque<std::pair<long long, std::string>> reported;
+  // Messages that came over the connection: only these are the service's to hear about. A payload
+  // from anywhere else (a file, a launch) may carry the service's entry but was not sent by it.
+  std::deque<MessageKey> arrivedMessages;
+  // Reports the service confirmed, and those on their way to it.
+  std::deque<ReportKey> reported;
+  std::deque<ReportKey> reporting;
 };
 
 PushStore* PushClient::Impl::openStore() {
@@ -139,27 +206,46 @@ void PushClient::Impl::connect(const std::string& token) {
     return;
   }
   if (!connection) {
-    connection = std::make_unique<PushConnection>(delays, [](const nlohmann::json& userInfo) {
+    connection = std::make_unique<PushConnection>(delays, [weak = weak_from_this()](const nlohmann::json& userInfo) {
+      if (const auto self = weak.lock()) self->arrived(userInfo);
+      showOnDesktopUnlessActive(userInfo);
       platform::Application::shared().deliverRemoteNotification(userInfo);
     });
   }
   connection->open(connectionURL(address, token));
 }
 
-void PushClient::Impl::acknowledge(long long messageId, const char* action) {
-  const std::pair<long long, std::string> report(messageId, action);
-  if (std::find(reported.begin(), reported.end(), report) != reported.end()) return;
+void PushClient::Impl::arrived(const nlohmann::json& userInfo) {
+  if (std::optional<MessageKey> key = messageKeyOf(userInfo); key && !contains(arrivedMessages, *key)) {
+    remember(arrivedMessages, std::move(*key));
+  }
+}
+
+void PushClient::Impl::acknowledge(const nlohmann::json& userInfo, const char* action) {
+  const std::optional<MessageKey> message = messageKeyOf(userInfo);
+  if (!message || !contains(arrivedMessages, *message)) return;
+  const ReportKey report{*message, action};
+  if (contains(reported, report) || contains(reporting, report)) return;
   PushStore* record = openStore();
   const std::optional<std::string> token = record ? record->token() : std::nullopt;
   if (!token) {
     platform::log(kLogFailed, {kWhatAcknowledge, kNotRegistered});
     return;
   }
-  reported.push_back(report);
-  if (reported.size() > kRememberedReports) reported.pop_front();
-  nlohmann::json body = {{kKeyToken, *token}, {kKeyMessageId, messageId}, {kKeyAction, action}};
-  send(kWhatAcknowledge, kPathAcknowledge, std::move(body),
-       [messageId, action] { debugLog(kLogAcknowledged, {static_cast<long>(messageId), action}); }, nullptr);
+  // Remembered as reported only once the service has it; a failed report may be made again.
+  remember(reporting, report);
+  nlohmann::json body = {{kKeyToken, *token}, {kKeyServiceId, message->service}, {kKeyMessageId, message->id},
+                         {kKeyAction, action}};
+  send(
+      kWhatAcknowledge, kPathAcknowledge, std::move(body),
+      [report] { debugLog(kLogAcknowledged, {static_cast<long>(report.message.id), report.message.service, report.action}); },
+      [weak = weak_from_this(), report] {
+        if (const auto self = weak.lock()) forget(self->reporting, report);
+      },
+      [report](Impl& impl) {
+        forget(impl.reporting, report);
+        remember(impl.reported, report);
+      });
 }
 
 bool PushClient::Impl::changeTag(const char* what, const char* path, const std::string& tag, Completion success,
@@ -208,7 +294,7 @@ void PushClient::handleLaunching(const nlohmann::json& launchOptions) {
     if (!launchOptions.is_object()) return;
     const auto remote = launchOptions.find(platform::kLaunchOptionsRemoteNotificationKey);
     if (remote == launchOptions.end()) return;
-    if (const std::optional<long long> id = messageIdOf(*remote)) impl_->acknowledge(*id, kActionOpened);
+    impl_->acknowledge(*remote, kActionOpened);
   });
 }
 
@@ -306,10 +392,8 @@ void PushClient::handleNotification(const nlohmann::json& userInfo) {
   guarded("handleNotification", [&] {
     debugLog(kLogHandle, {userInfo});
     if (!impl_->started) return;
-    const std::optional<long long> id = messageIdOf(userInfo);
-    if (!id) return;
     const bool active = platform::Application::shared().applicationState() == platform::ApplicationState::Active;
-    impl_->acknowledge(*id, active ? kActionReceived : kActionOpened);
+    impl_->acknowledge(userInfo, active ? kActionReceived : kActionOpened);
   });
 }
 

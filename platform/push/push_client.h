@@ -49,7 +49,8 @@ class PushClient {
   bool isStarted() const;
 
   // The launch options of this start (null or an object). A start from one of the service's
-  // notifications is reported to the service as opened; only once the client has been started.
+  // notifications is reported to the service as opened, when the notification came over this client's
+  // connection; only once the client has been started.
   void handleLaunching(const nlohmann::json& launchOptions);
 
   // Records that the device is to be registered again (it no longer counts as unregistered), then
@@ -71,8 +72,11 @@ class PushClient {
   void setTag(const std::string& tag, Completion success, Completion error);
   void deleteTag(const std::string& tag, Completion success, Completion error);
 
-  // A remote notification that reached the application. One of the service's own is reported back to
-  // it: as received while the application is active, as opened otherwise; each message once for each.
+  // A remote notification that reached the application. One that the service sent over the
+  // connection is reported back to it: as received while the application is active, as opened
+  // otherwise; each message (the service's start and its number) once for each, remembered once the
+  // service has confirmed the report. A payload that reached the application another way (a file)
+  // is not reported, whatever entries it carries.
   void handleNotification(const nlohmann::json& userInfo);
 
   // Schedules a local notification with the desktop's default sound; the alert action is looked up in

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kLogConnected = "push: connected to the push service at %@";
 constexpr const char* kLogUnreachable = "push: cannot connect to the push service at %@ (%@); trying again in %ld ms";
-constexpr const char* kLogClosed = "push: the connection to the push service closed (code %ld); trying again in %ld ms";
+constexpr const char* kLogClosed = "push: the connection to the push service at %@ closed (code %ld); trying again in %ld ms";
 constexpr const char* kLogBadAddress = "push: the push service address %@ is not a URL; no connection is made";
 constexpr const char* kLogIgnoredMessage = "push: a message from the push service was ignored: %@";
 constexpr const char* kLogMessage = "push: message from the push service: %@";
@@ -59,6 +59,7 @@ struct PushConnection::State : std::enable_shared_from_this<State> {
   ReconnectDelays delays;
   MessageHandler handler;
   std::chrono::milliseconds nextDelay;
+  std::chrono::steady_clock::time_point connectedAt;
   std::string url;
   std::uint64_t generation = 0;
   platform::GObjectPtr<SoupSession> session{soup_session_new()};
@@ -108,7 +109,7 @@ void PushConnection::State::attach(platform::GObjectPtr<SoupWebsocketConnection>
   closedHandler = g_signal_connect_data(connection.get(), "closed", G_CALLBACK(&State::onClosed),
                                         new Ticket{weak_from_this(), generation}, &State::freeTicket,
                                         GConnectFlags{});
-  nextDelay = delays.first;
+  connectedAt = std::chrono::steady_clock::now();
   platform::log(kLogConnected, {url});
 }
 
@@ -155,6 +156,8 @@ void PushConnection::State::received(SoupWebsocketDataType type, GBytes* message
     return;
   }
   debugLog(kLogMessage, {*userInfo});
+  // A valid message shows the service works: the next loss of the connection starts the delays anew.
+  nextDelay = delays.first;
   // A message that arrived is delivered even when the connection closes before its turn comes.
   platform::dispatchAsyncMain([weak = weak_from_this(), userInfo = std::move(*userInfo)] {
     if (const auto state = weak.lock(); state && state->handler) state->handler(userInfo);
@@ -166,6 +169,9 @@ void PushConnection::State::onClosed(SoupWebsocketConnection* connection, gpoint
     const auto state = current(*static_cast<Ticket*>(data));
     if (!state || state->connection.get() != connection) return;
     const long code = soup_websocket_connection_get_close_code(connection);
+    if (std::chrono::steady_clock::now() - state->connectedAt >= state->delays.stable) {
+      state->nextDelay = state->delays.first;
+    }
     state->detach();
     state->retryLater(kLogClosed, code);
   });

@@ -4,7 +4,9 @@
 // (libsoup) on the main thread's main context. Each text message is one notification's user
 // information, handed to the message handler on a later turn of the main queue. When the service goes
 // away, or cannot be reached, the connection is tried again after a delay that doubles up to a
-// maximum, and starts again from the first delay once a connection stands. Main thread only.
+// maximum. The delay starts again from the first one only once a connection has stood for a while or
+// delivered a valid message: a service that accepts the handshake and drops the connection at once is
+// not asked again every second. Main thread only.
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,8 @@ namespace push {
 struct ReconnectDelays {
   std::chrono::milliseconds first{1000};
   std::chrono::milliseconds longest{60000};
+  // How long a connection must stand before its closing counts as a new start.
+  std::chrono::milliseconds stable{30000};
 };
 
 class PushConnection {

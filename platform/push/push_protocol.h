@@ -8,7 +8,7 @@
 //   POST <service>/unregister  {accessid, accesskey, token}
 //   POST <service>/tags/set    {accessid, accesskey, token, tag}
 //   POST <service>/tags/delete {accessid, accesskey, token, tag}
-//   POST <service>/ack         {accessid, accesskey, token, msgid, action: "received" | "opened"}
+//   POST <service>/ack         {accessid, accesskey, token, service, msgid, action: "received" | "opened"}
 //   every reply: {"ok": true} on success, {"error": "<why>"} with a 4xx or 5xx status otherwise
 //   GET  <service>/connect?token=<token>   the long-lived connection (WebSocket); each text message
 //                                          is one notification's user information, a JSON object
@@ -34,6 +34,7 @@ inline constexpr const char* kKeyToken = "token";
 inline constexpr const char* kKeyAccount = "account";
 inline constexpr const char* kKeyTag = "tag";
 inline constexpr const char* kKeyMessageId = "msgid";
+inline constexpr const char* kKeyServiceId = "service";
 inline constexpr const char* kKeyAction = "action";
 inline constexpr const char* kKeyOk = "ok";
 inline constexpr const char* kKeyError = "error";
@@ -42,7 +43,9 @@ inline constexpr const char* kActionReceived = "received";
 inline constexpr const char* kActionOpened = "opened";
 
 // The entry the service adds to the user information of each notification it delivers:
-// {"pushservice": {"msgid": <number>}}. A notification without it did not come from the service.
+// {"pushservice": {"service": <text>, "msgid": <number>}}. The service names each of its starts
+// anew and numbers the messages of one start, so the two together name one message; a report names
+// both. A notification without the entry did not come from the service.
 inline constexpr const char* kServiceEntry = "pushservice";
 
 // The largest notification, request body or reply either side reads, and the deepest nesting.

@@ -72,6 +72,8 @@ void postToPushService(const std::string& path, const nlohmann::json& body, std:
   request.httpMethod = kMethodPost;
   request.timeoutInterval = std::chrono::duration<double>(kServiceRequestTimeoutSeconds);
   request.httpBody = platform::jsonText(body);
+  // The session stops reading a reply past the size the client would accept anyway.
+  request.maxResponseBytes = kMaxMessageBytes;
   platform::URLSession::shared().dataTask(
       request, [finish = std::move(finish)](std::optional<std::string> data,
                                             std::optional<platform::HTTPURLResponse> response,

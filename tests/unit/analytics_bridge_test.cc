@@ -91,17 +91,28 @@ TEST_F(AnalyticsBridgeTest, CustomEventRecordsTheValueWholeInAOneElementArrayFor
 }
 
 TEST_F(AnalyticsBridgeTest, PageCountRecordsOneWholePageViewForANonEmptyNameAndEndsAnyOther) {
+  analytics::AnalyticsClient::clearCallLog();
   EXPECT_EQ(call(*pagePlugin, "countpagecount", json::array({"home"})), ok("home"));
+  EXPECT_EQ(analytics::AnalyticsClient::callLog(),
+            (std::vector<std::string>{"beginLogPageView home", "endLogPageView home"}));
   const auto rows = recorded();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "page");
   EXPECT_EQ(rows[0][1], "home");
 
-  // The end is still called for a name that is empty or not a text, and records nothing.
+  // The end is still called, with the page's own value, for a name that is empty or not a text, and
+  // records nothing.
   platform::LogCapture log;
-  for (const json& arguments : {json::array({""}), json::array({nullptr}), json::array({5}), json::array()}) {
+  const std::pair<json, const char*> cases[] = {{json::array({""}), "endLogPageView "},
+                                                {json::array({nullptr}), "endLogPageView (null)"},
+                                                {json::array({5}), "endLogPageView 5"},
+                                                {json::array({json::array({"home"})}), R"(endLogPageView ["home"])"},
+                                                {json::array(), "endLogPageView (null)"}};
+  for (const auto& [arguments, endCall] : cases) {
     SCOPED_TRACE(arguments.dump());
+    analytics::AnalyticsClient::clearCallLog();
     EXPECT_EQ(call(*pagePlugin, "countpagecount", arguments), kError);
+    EXPECT_EQ(analytics::AnalyticsClient::callLog(), std::vector<std::string>{endCall});
   }
   EXPECT_EQ(recorded().size(), 1u);
   EXPECT_TRUE(log.lines().empty()) << "the answer is the only error report";

@@ -57,6 +57,18 @@ TEST(AnalyticsEventStore, AFullStoreDropsItsOldestRowsFirstAndSaysHowMany) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"analytics: the store is full (limit 1 events); dropped the 3 oldest"});
 }
 
+TEST(AnalyticsEventStore, AFullStoreDropsABatchAtOnceAndLogsOncePerDrop) {
+  analytics_test::TemporaryRoot root;
+  platform::LogCapture log;
+  EventStore store(root.storeFile(), 300);
+  for (int i = 0; i < 310; ++i) ASSERT_TRUE(store.append(row(std::to_string(i))));
+  // Three rows go at once, so the ten appends past the limit drop and log four times, not ten.
+  const std::string dropped = "analytics: the store is full (limit 300 events); dropped the 3 oldest";
+  EXPECT_EQ(log.lines(), std::vector<std::string>(4, dropped));
+  EXPECT_EQ(store.count(), 298);
+  EXPECT_EQ(store.oldest(1).at(0).name, "12");
+}
+
 TEST(AnalyticsEventStore, TheClientTakesItsBoundFromTheSettings) {
   struct Case {
     const char* setting;  // nullptr: none

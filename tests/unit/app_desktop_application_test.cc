@@ -16,6 +16,8 @@
 
 #include "app/app_delegate.h"
 #include "app/desktop_application.h"
+#include "Plugins/Push/push_hooks.h"
+#include "Plugins/Push/push_plugin.h"
 #include "app_test_support.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
@@ -150,6 +152,7 @@ TEST_F(DesktopApplicationTest, RefusesWhatItCannotUseWithoutLaunching) {
       {{"--screenshot-delay", "inf"}, ""},
       {{"--frobnicate"}, ""},
       {{}, "not an id"},
+      {{"--push", "/nonexistent/payload.json"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments) + " " + c.applicationId);
@@ -181,6 +184,58 @@ TEST_F(DesktopApplicationTest, WithoutAFaceTheStartEndsWithAnError) {
   EXPECT_FALSE(delegate);
   EXPECT_TRUE(openedURLs.empty());
   EXPECT_TRUE(log.contains("hybridapp: cannot open a display (run it under Xvfb with scripts/run)"));
+}
+
+TEST_F(DesktopApplicationTest, APushFileIsTheNotificationTheApplicationWasLaunchedFrom) {
+  server.route("/shareappid", {200, "{}"});
+  const foundation_test::TempDirectory files;
+  const auto payload = files.path() / "payload.json";
+  std::FILE* out = std::fopen(payload.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs(R"({"aps":{"alert":"from a file"},"k":1})", out);
+  std::fclose(out);
+  const auto notAnObject = files.path() / "list.json";
+  out = std::fopen(notAnObject.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fputs("[1]", out);
+  std::fclose(out);
+
+  EXPECT_NE(run({"--push", notAnObject.string()}), 0);
+  EXPECT_FALSE(delegate);
+  EXPECT_NE(printedErrors.find("holds no notification"), std::string::npos) << printedErrors;
+
+  EXPECT_EQ(run({"--push", payload.string(), "--exit-after", "0.2"}), 0) << printedErrors;
+  ASSERT_TRUE(delegate);
+  EXPECT_EQ(plugins::PushPlugin::launchOptions(),
+            (nlohmann::json{{platform::kLaunchOptionsRemoteNotificationKey, {{"aps", {{"alert", "from a file"}}}, {"k", 1}}}}));
+  plugins::PushPlugin::setLaunchOptions(nullptr);
+  plugins::PushHooks::unload();
+}
+
+TEST_F(DesktopApplicationTest, ANotificationOfALaterStartReachesTheRunningApplicationAsARemoteNotification) {
+  server.route("/shareappid", {200, "{}"});
+  platform::LogCapture log;
+  std::vector<nlohmann::json> received;
+  const platform::Observation observed = platform::NotificationCenter::defaultCenter().observe(
+      plugins::kPushReceivedNotification, [&](const platform::Notification& notification) {
+        if (const auto* userInfo = notification.objectAs<nlohmann::json>()) received.push_back(*userInfo);
+      });
+  const int status = run({}, [](app::DesktopApplication& launched) {
+    // What the running instance does when a later start's "push" action arrives over the session bus;
+    // anybody on the bus can send one, so a text that is no notification is refused.
+    platform::dispatchAsyncMain([application = launched.gApplication()] {
+      for (const char* text : {R"({"k":"handed over"})", "[1]", "not json"}) {
+        g_action_group_activate_action(G_ACTION_GROUP(application), "push", g_variant_new_string(text));
+      }
+      g_application_quit(application);
+    });
+  });
+  EXPECT_EQ(status, 0) << printedErrors;
+  EXPECT_EQ(received, (std::vector<nlohmann::json>{{{"k", "handed over"}}}));
+  EXPECT_TRUE(log.contains(R"(remote notification handed over by a later start: {"k":"handed over"})"));
+  EXPECT_TRUE(log.contains("ignored a notification handed over by a later start: not a JSON object"));
+  EXPECT_TRUE(log.contains("ignored a notification handed over by a later start: not JSON"));
+  plugins::PushHooks::unload();
 }
 
 }  // namespace

@@ -25,6 +25,19 @@ TEST(ValueText, WritesTheSameCompactTextAsTheLibrary) {
   EXPECT_EQ(platform::textOf(json::array({1, "a"})), R"([1,"a"])");
 }
 
+TEST(ValueText, AHiddenSecretShowsOnlyHowManyCharactersItHas) {
+  const std::pair<json, const char*> cases[] = {
+      {json("k"), "<hidden, 1 character>"},
+      {json("key"), "<hidden, 3 characters>"},
+      {json(""), "<hidden, 0 characters>"},
+      // Two-, three- and four-byte characters count once each.
+      {json("\xc3\xa9\xe5\xaf\x86\xf0\x9f\x94\x91"), "<hidden, 3 characters>"},
+      {json(12345), "<hidden, 5 characters>"},
+      {json(), "(null)"},
+  };
+  for (const auto& [secret, shown] : cases) EXPECT_EQ(platform::hiddenSecretText(secret), shown);
+}
+
 TEST(ValueText, ASummaryShowsTheBeginningAndTheLength) {
   EXPECT_EQ(platform::textSummary("short"), "short");
   EXPECT_EQ(platform::textSummary(std::string(200, 'a')), std::string(200, 'a'));

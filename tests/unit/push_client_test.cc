@@ -8,6 +8,7 @@
 #include "foundation_test_support.h"
 #include "platform/foundation/log.h"
 #include "platform/push/push_store.h"
+#include "platform/ui/face.h"
 #include "push_test_support.h"
 
 namespace {
@@ -134,7 +135,8 @@ TEST_F(PushClientTest, ABadOrMissingAnswerFailsTheCallAndChangesNothingStored) {
       {{200, R"({"ok":false})"}, "push: registration failed: the reply does not say ok"},
       {{500, R"({"error":"down"})"}, "push: registration failed: status 500: down"},
       {{404, "<html>"}, "push: registration failed: status 404"},
-      {{200, std::string(70000, ' ')}, "push: registration failed: the reply is larger than 65536 bytes"},
+      // The session stops reading at the client's limit.
+      {{200, std::string(70000, ' ')}, "push: registration failed: no reply: The response is larger than the request allows."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logLine);
@@ -179,30 +181,72 @@ TEST_F(PushClientTest, TheRecordIsPrivateAndOutlivesTheClient) {
   EXPECT_EQ(registered, kToken);
 }
 
-TEST_F(PushClientTest, EachMessageIsReportedOnceForEachWayItReachedTheUser) {
-  startStandIn();
+TEST_F(PushClientTest, EachMessageThatCameOverTheConnectionIsReportedOnceForEachWayItReachedTheUser) {
+  StandIn& standIn = startStandIn();
   client.start(7, "key");
   ASSERT_TRUE(registerToken(std::string(kToken)));
-  const json userInfo = {{"aps", json::object()}, {push::kServiceEntry, {{push::kKeyMessageId, 9}}}};
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  const json sent = standIn.request("POST", "/send", {{"token", kToken}, {"notification", {{"aps", json::object()}}}}).second;
+  ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+  const json userInfo = received->remoteNotifications[0];
+  const std::string id = std::to_string(sent.value("msgid", 0));
+
   LogCapture log;
   client.handleNotification(userInfo);
   client.handleNotification(userInfo);
   application.didEnterBackground();
   client.handleNotification(userInfo);
-  client.handleNotification(json{{"aps", json::object()}});  // not one of the service's own
-  const std::string received9 = "push service: device 00112233... reports message 9 as received";
-  const std::string opened9 = "push service: device 00112233... reports message 9 as opened";
-  ASSERT_TRUE(waitFor([&] { return log.contains(received9) && log.contains(opened9); }));
+  // The same entry with a number the connection never brought (a payload from a file, say), and a
+  // notification that is not one of the service's own: neither is reported.
+  json elsewhere = userInfo;
+  elsewhere[push::kServiceEntry][push::kKeyMessageId] = 99;
+  client.handleNotification(elsewhere);
+  client.handleNotification(json{{"aps", json::object()}});
+  const std::string receivedLine = "push service: device 00112233... reports message " + id + " as received";
+  const std::string openedLine = "push service: device 00112233... reports message " + id + " as opened";
+  ASSERT_TRUE(waitFor([&] { return log.contains(receivedLine) && log.contains(openedLine); }));
   platform::runMainUntilIdle();
-  EXPECT_EQ(countLines(log, received9), 1);
-  EXPECT_EQ(countLines(log, opened9), 1);
+  EXPECT_EQ(countLines(log, receivedLine), 1);
+  EXPECT_EQ(countLines(log, openedLine), 1);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("reports message") != std::string::npos; }), 2);
+}
+
+TEST_F(PushClientTest, AMessageIsReportedAgainAfterTheServiceRestartsAndNumbersFromOneAgain) {
+  StandIn& first = startStandIn();
+  const int port = first.port();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+
+  LogCapture log;
+  const std::string reported = "push service: device 00112233... reports message 1 as received";
+  auto sendAndHandle = [&](StandIn& standIn) {
+    received->remoteNotifications.clear();
+    EXPECT_EQ(standIn.request("POST", "/send", {{"token", kToken}, {"notification", json::object()}}).second.value("msgid", 0), 1);
+    EXPECT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+    if (!received->remoteNotifications.empty()) client.handleNotification(received->remoteNotifications[0]);
+  };
+  sendAndHandle(first);
+  ASSERT_TRUE(waitFor([&] { return countLines(log, reported) == 1; }));
+
+  // The service's record of registrations is gone with it: the device registers again once it is back.
+  stopStandIn();
+  ASSERT_TRUE(waitFor([&] { return !client.isConnected(); }));
+  StandIn& back = startStandIn(port);
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  sendAndHandle(back);
+  ASSERT_TRUE(waitFor([&] { return countLines(log, reported) == 2; }));
 }
 
 // A push service on the main context that accepts any registration and sends `messages`, in order,
 // over each connection. The test's waits run the main context, so both ends are served.
 class ScriptedService {
  public:
-  explicit ScriptedService(std::vector<std::string> messages) : messages_(std::move(messages)) {
+  enum class AfterSending { KeepOpen, Close };
+  explicit ScriptedService(std::vector<std::string> messages, AfterSending after = AfterSending::KeepOpen)
+      : messages_(std::move(messages)), after_(after) {
     soup_server_add_handler(
         server_, "/push/register",
         [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
@@ -215,6 +259,10 @@ class ScriptedService {
         [](SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer self) {
           auto* service = static_cast<ScriptedService*>(self);
           for (const std::string& text : service->messages_) soup_websocket_connection_send_text(connection, text.c_str());
+          if (service->after_ == AfterSending::Close) {
+            soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+            return;
+          }
           service->open_.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
         },
         this, nullptr);
@@ -236,6 +284,7 @@ class ScriptedService {
 
  private:
   std::vector<std::string> messages_;
+  AfterSending after_;
   std::vector<SoupWebsocketConnection*> open_;
   SoupServer* server_ = soup_server_new(nullptr, nullptr);
   int port_ = 0;
@@ -252,6 +301,98 @@ TEST_F(PushClientTest, AMessageThatIsNotANotificationIsLoggedAndSkipped) {
   EXPECT_TRUE(log.contains("push: a message from the push service was ignored: not JSON"));
   EXPECT_TRUE(log.contains("push: a message from the push service was ignored: not a JSON object"));
   EXPECT_TRUE(log.contains("push: a message from the push service was ignored: nested deeper than 32"));
+}
+
+TEST_F(PushClientTest, TheReconnectionDelayStartsAgainOnlyAfterAValidMessage) {
+  // Each case: what a service that drops every connection right after the handshake sends first, and
+  // the delays the client waits before its next four tries.
+  struct Case {
+    const char* name;
+    std::vector<std::string> messages;
+    std::vector<long> delays;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {20, 40, 80, 160}},
+      {"a message that is not a notification", {"not json"}, {20, 40, 80, 160}},
+      {"a notification", {R"({"k":1})"}, {20, 20, 20, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.resetForTesting({20ms, 200ms, 10s});
+    ScriptedService service(c.messages, ScriptedService::AfterSending::Close);
+    platform::Settings::shared().setOverride(push::kSettingPushServerURL, service.url());
+    LogCapture log;
+    client.start(7, "key");
+    ASSERT_TRUE(registerToken(std::string(kToken)));
+    const std::string closed = " closed (code 1000); trying again in ";
+    std::vector<long> delays;
+    auto collect = [&] {
+      delays.clear();
+      for (const std::string& line : log.lines()) {
+        const std::size_t at = line.find(closed);
+        if (at != std::string::npos) delays.push_back(std::stol(line.substr(at + closed.size())));
+      }
+      return delays.size() >= c.delays.size();
+    };
+    ASSERT_TRUE(waitFor(collect));
+    delays.resize(c.delays.size());
+    EXPECT_EQ(delays, c.delays);
+    client.resetForTesting({20ms, 200ms});
+    platform::runMainUntilIdle();
+  }
+}
+
+TEST_F(PushClientTest, AReportTheServiceDidNotConfirmIsMadeAgain) {
+  // This service delivers one notification of its own and answers no report.
+  ScriptedService service({R"({"pushservice":{"service":"s1","msgid":1}})"});
+  platform::Settings::shared().setOverride(push::kSettingPushServerURL, service.url());
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+  LogCapture log;
+  const std::string failed = "push: reporting a notification failed: status 404";
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    client.handleNotification(received->remoteNotifications[0]);
+    ASSERT_TRUE(waitFor([&] { return countLines(log, failed) == attempt; }));
+  }
+}
+
+// Keeps what the application asks the desktop to show.
+class ShownNotifications : public platform::ForwardingFace {
+ public:
+  void presentLocalNotification(const platform::LocalNotification& notification) override {
+    shown.push_back(notification.alertBody);
+  }
+  std::vector<std::string> shown;
+};
+
+TEST_F(PushClientTest, ANotificationIsShownOnTheDesktopOnlyWhileTheApplicationIsNotActive) {
+  auto face = std::make_shared<ShownNotifications>();
+  platform::ScopedFace installed(face);
+  StandIn& standIn = startStandIn();
+  client.start(7, "key");
+  ASSERT_TRUE(registerToken(std::string(kToken)));
+  ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  struct Case {
+    bool active;
+    json notification;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {true, {{"aps", {{"alert", "while active"}}}}, {}},
+      {false, {{"aps", {{"alert", "in the background"}}}}, {"in the background"}},
+      {false, {{"aps", {{"alert", {{"body", "as an object"}}}}}}, {"as an object"}},
+      {false, {{"k", "no alert"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notification.dump());
+    if (c.active) application.didBecomeActive(); else application.didEnterBackground();
+    face->shown.clear();
+    received->remoteNotifications.clear();
+    standIn.request("POST", "/send", {{"token", kToken}, {"notification", c.notification}});
+    ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+    EXPECT_EQ(face->shown, c.shown);
+  }
 }
 
 }  // namespace

@@ -63,10 +63,22 @@ TEST_F(PushHooksTest, TheEndOfLaunchingFillsTheStoreForGetLaunchInfoAfterAnOrdin
   ASSERT_TRUE(waitFor([] { return push::PushClient::shared().isConnected(); }));
   auto plugin = makePlugin();
   makeDelegate();
+  // A notification the service sent over the connection: only such a one is the service's to hear of.
+  std::optional<json> arrived;
+  const platform::Observation observed = platform::NotificationCenter::defaultCenter().observe(
+      plugins::kPushReceivedNotification, [&](const platform::Notification& notification) {
+        if (const auto* userInfo = notification.objectAs<json>()) arrived = *userInfo;
+      });
+  const json sent = standIn.request("POST", "/send", {{"token", kToken}, {"notification", {{"aps", {{"alert", "sale"}}}}}}).second;
+  ASSERT_TRUE(waitFor([&] { return arrived.has_value(); }));
+  const std::string opened = "push service: device 00112233... reports message " + sent["msgid"].dump() + " as opened";
 
-  const json userInfo = {{"aps", {{"alert", "sale"}}}, {push::kServiceEntry, {{push::kKeyMessageId, 41}}}};
+  const json userInfo = *arrived;
   const json fromNotification = {{platform::kLaunchOptionsRemoteNotificationKey, userInfo}};
-  const std::pair<json, json> starts[] = {{json::object(), nullptr}, {fromNotification, fromNotification}};
+  // The same notification from a payload file, with a number the connection never brought.
+  json fromFile = fromNotification;
+  fromFile[platform::kLaunchOptionsRemoteNotificationKey][push::kServiceEntry][push::kKeyMessageId] = 99;
+  const std::pair<json, json> starts[] = {{json::object(), nullptr}, {fromNotification, fromNotification}, {fromFile, fromFile}};
   int call = 0;
   for (const auto& [options, message] : starts) {
     SCOPED_TRACE(options.dump());
@@ -76,8 +88,12 @@ TEST_F(PushHooksTest, TheEndOfLaunchingFillsTheStoreForGetLaunchInfoAfterAnOrdin
     const std::string callbackId = "Push" + std::to_string(++call);
     plugin->runAction("getLaunchInfo", shell::BridgeCommand(json::array(), callbackId, "Push", "getLaunchInfo"));
     EXPECT_EQ(delegate_->resultsFor(callbackId).at(0).message(), message);
-    if (!message.is_null()) {
-      EXPECT_TRUE(waitFor([&] { return log.contains("push service: device 00112233... reports message 41 as opened"); }));
+    if (options == fromNotification) {
+      EXPECT_TRUE(waitFor([&] { return log.contains(opened); }));
+    }
+    if (options == fromFile) {
+      platform::runMainUntilIdle();
+      for (const auto& line : log.lines()) EXPECT_EQ(line.find("reports message 99"), std::string::npos) << line;
     }
   }
   (void)standIn;

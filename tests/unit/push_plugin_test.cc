@@ -157,9 +157,9 @@ TEST_F(PushPluginTest, TheAccessIdKeepsANumbersLowBitsAndStopsATextAtTheLargestI
   const std::pair<json, const char*> arguments[] = {
       {json::array({3000000000u, "key"}), "[ZqPushPlugin] starting with access id: 3000000000, access key: <hidden, 3 characters>"},
       {json::array({"3000000000", nullptr}), "[ZqPushPlugin] starting with access id: 2147483647, access key: (null)"},
-      {json::array({" 42abc", "k"}), "[ZqPushPlugin] starting with access id: 42, access key: <hidden, 1 characters>"},
-      {json::array({12.9, "k"}), "[ZqPushPlugin] starting with access id: 12, access key: <hidden, 1 characters>"},
-      {json::array({json::object(), "k"}), "[ZqPushPlugin] starting with access id: 0, access key: <hidden, 1 characters>"},
+      {json::array({" 42abc", "k"}), "[ZqPushPlugin] starting with access id: 42, access key: <hidden, 1 character>"},
+      {json::array({12.9, "k"}), "[ZqPushPlugin] starting with access id: 12, access key: <hidden, 1 character>"},
+      {json::array({json::object(), "k"}), "[ZqPushPlugin] starting with access id: 0, access key: <hidden, 1 character>"},
   };
   for (const auto& [args, line] : arguments) {
     SCOPED_TRACE(args.dump());

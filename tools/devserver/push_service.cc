@@ -28,6 +28,8 @@ constexpr const char* kKeyDelivered = "delivered";
 constexpr const char* kKeyWaiting = "waiting";
 
 constexpr const char* kLogRefused = "push service: refused %@ %@: %@";
+constexpr const char* kLogStarted = "push service: started as %@";
+constexpr const char* kBodyWithoutLength = "the body has no length";
 constexpr const char* kLogRegistered = "push service: registered device %@ (access id %ld, account %@)";
 constexpr const char* kLogUnregistered = "push service: unregistered device %@";
 constexpr const char* kLogTagSet = "push service: device %@ has tag %@";
@@ -90,11 +92,39 @@ PushService::~PushService() {
   }
 }
 
+std::string PushService::newServiceId() {
+  const platform::GCharPtr id(g_uuid_string_random());
+  return id.get();
+}
+
 void PushService::attach(SoupServer* server) {
+  soup_server_add_early_handler(server, kPathPushService, &PushService::onHeaders, this, nullptr);
   soup_server_add_handler(server, kPathPushService, &PushService::onRequest, this, nullptr);
+  platform::log(kLogStarted, {serviceId_});
   const std::string connect = std::string(kPathPushService) + push::kPathConnect;
   soup_server_add_websocket_handler(server, connect.c_str(), nullptr, nullptr, &PushService::onConnection, this,
                                     nullptr);
+}
+
+void PushService::onHeaders(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
+  // A status set here answers the request before its body is read, so an oversized body never fills
+  // the service's memory.
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  const SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+  std::string refusal;
+  unsigned status = SOUP_STATUS_NONE;
+  if (encoding == SOUP_ENCODING_CHUNKED || encoding == SOUP_ENCODING_EOF) {
+    refusal = kBodyWithoutLength;
+    status = SOUP_STATUS_LENGTH_REQUIRED;
+  } else if (encoding == SOUP_ENCODING_CONTENT_LENGTH &&
+             soup_message_headers_get_content_length(headers) > static_cast<goffset>(push::kMaxMessageBytes)) {
+    refusal = "the body is larger than " + std::to_string(push::kMaxMessageBytes) + " bytes";
+    status = SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE;
+  }
+  if (status == SOUP_STATUS_NONE) return;
+  const char* method = soup_server_message_get_method(message);
+  platform::log(kLogRefused, {method != nullptr ? method : "", path != nullptr ? path : "", refusal});
+  respond(message, status, errorBody(refusal));
 }
 
 void PushService::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
@@ -166,6 +196,9 @@ PushService::Reply PushService::changeDevice(const std::string& path, const json
     if (!id.is_number_integer() || (action != push::kActionReceived && action != push::kActionOpened)) {
       return {SOUP_STATUS_BAD_REQUEST, errorBody("a message id and an action (received or opened) are needed")};
     }
+    if (request.value(push::kKeyServiceId, json()) != serviceId_) {
+      return {SOUP_STATUS_CONFLICT, errorBody("the message is not one of this start of the service")};
+    }
     platform::log(kLogReported, {shortToken(token), static_cast<long>(id.get<std::int64_t>()), action});
     return {SOUP_STATUS_OK, okBody()};
   }
@@ -210,7 +243,7 @@ PushService::Reply PushService::send(const json& request) {
   if (tokens.empty()) return {SOUP_STATUS_NOT_FOUND, errorBody(std::string("no device for this ") + kind)};
 
   const long long id = nextMessageId_++;
-  notification[push::kServiceEntry] = {{push::kKeyMessageId, id}};
+  notification[push::kServiceEntry] = {{push::kKeyServiceId, serviceId_}, {push::kKeyMessageId, id}};
   const std::string text = platform::jsonText(notification);
   long delivered = 0;
   long waiting = 0;

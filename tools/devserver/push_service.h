@@ -12,7 +12,10 @@
 //   GET  /push/devices  -> {"ok": true, "devices": [{"token", "account", "tags", "connected"}]}
 //
 // Every request but "send" and "devices" must carry the application's access id (a number from 1) and
-// access key (a text). The service runs on the server's main context; nothing in it is thread-safe.
+// access key (a text). Each start of the service has a name of its own (serviceId()), which it puts in
+// every notification beside the message's number and which a report must name: numbers start from 1
+// again at each start. A request body larger than push::kMaxMessageBytes is refused before it is read.
+// The service runs on the server's main context; nothing in it is thread-safe.
 
 #include <cstdint>
 #include <deque>
@@ -41,6 +44,8 @@ class PushService {
   // Serves the service below kPathPushService on `server`.
   void attach(SoupServer* server);
 
+  const std::string& serviceId() const { return serviceId_; }
+
  private:
   struct Device {
     std::uint64_t accessId = 0;
@@ -54,6 +59,7 @@ class PushService {
   };
 
   static void onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self);
+  static void onHeaders(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self);
   static void onConnection(SoupServer*, SoupServerMessage* message, const char* path,
                            SoupWebsocketConnection* connection, gpointer self);
   static void onClosed(SoupWebsocketConnection* connection, gpointer self);
@@ -70,6 +76,9 @@ class PushService {
   // The open connections by device token; each holds a reference.
   std::multimap<std::string, SoupWebsocketConnection*> connections_;
   long long nextMessageId_ = 1;
+  std::string serviceId_ = newServiceId();
+
+  static std::string newServiceId();
 };
 
 }  // namespace devserver

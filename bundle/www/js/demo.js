@@ -11,11 +11,16 @@
     answers.insertBefore(item, answers.firstChild);
   }
 
-  function call(label, service, action, args) {
-    window.bridge.exec(function (message) { show(label, true, message); },
-                       function (message) { show(label, false, message); },
-                       service, action, args || []);
+  // Calls a service and lists its answer; a successful one also goes to `onAnswer`, when given.
+  function call(label, service, action, args, onAnswer) {
+    window.bridge.exec(function (message) {
+      show(label, true, message);
+      if (onAnswer) { onAnswer(message); }
+    }, function (message) { show(label, false, message); }, service, action, args || []);
   }
+
+  // The sections' own scripts list their answers the same way.
+  window.demo = { show: show, call: call };
 
   // The shell hands opened URLs to this function once the page has loaded.
   window.handleOpenURL = function (url) {

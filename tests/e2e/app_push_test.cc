@@ -1,0 +1,226 @@
+// Analytics and push in the real application: the page records events and page views into the
+// analytics store; it registers with the push service stand-in of the development server, whose
+// notifications reach its listener over the connection; the test notification fires with its badge,
+// published on the session bus for the dock, and its alert as a GTK dialog; and a later start with
+// --push hands a payload file to the running application. Each test runs in a process of its own on a
+// session bus of its own (dbus-run-session).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+
+#include "app/desktop_application.h"
+#include "platform/analytics/event_store.h"
+#include "platform/foundation/app_directories.h"
+#include "platform/foundation/glib_ptr.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/settings.h"
+#include "platform/gtk/gtk_face.h"
+#include "platform/gtk/launcher_entry.h"
+#include "platform/push/device_token_registrar.h"
+#include "platform/push/push_client.h"
+#include "platform/push/push_protocol.h"
+#include "platform/shell/notifications.h"
+#include "platform/shell/web_host_view_controller.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/application.h"
+#include "tests/e2e/app_environment.h"
+#include "tests/e2e/app_fixture.h"
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/later_start.h"
+
+namespace e2e {
+namespace {
+
+using nlohmann::json;
+
+// Gives the page e2eCall(key, service, action, args): every answer to the call is kept, in order, in
+// window.e2eAnswers[key] as {ok, message}.
+constexpr const char* kCallHelper =
+    "window.e2eAnswers = {};"
+    "window.e2eCall = function (key, service, action, args) {"
+    "  var answers = window.e2eAnswers[key] = [];"
+    "  window.bridge.exec(function (m) { answers.push({ok: true, message: m}); },"
+    "                     function (m) { answers.push({ok: false, message: m}); }, service, action, args);"
+    "  return true;"
+    "}; true";
+
+std::string call(const std::string& key, const std::string& service, const std::string& action, const json& args) {
+  return "e2eCall(" + json(key).dump() + ", " + json(service).dump() + ", " + json(action).dump() + ", " + args.dump() + ")";
+}
+
+// A request to the push service stand-in from the test's thread: the reply's JSON body.
+json requestStandIn(const std::string& method, const std::string& path, const json& body = nullptr) {
+  const platform::GObjectPtr<SoupSession> session(soup_session_new());
+  const platform::GObjectPtr<SoupMessage> message(
+      soup_message_new(method.c_str(), (AppEnvironment::serverURL() + "/push" + path).c_str()));
+  if (!body.is_null()) {
+    const std::string text = body.dump();
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes);
+    g_bytes_unref(bytes);
+  }
+  GBytes* answer = soup_session_send_and_read(session.get(), message.get(), nullptr, nullptr);
+  if (answer == nullptr) return nullptr;
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(answer, &size));
+  json reply = json::parse(std::string(data, size), nullptr, false);
+  g_bytes_unref(answer);
+  return reply;
+}
+
+// The start-up of the real application with the desktop's device token and the push service
+// stand-in of the development server.
+class PushAppTest : public LaunchedAppTest {
+ protected:
+  void SetUp() override {
+    platform::Settings::shared().setOverride(push::kSettingPushServerURL, AppEnvironment::serverURL() + "/push");
+    platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
+    LaunchedAppTest::SetUp();
+    ASSERT_EQ(evaluate(kCallHelper), "true");
+  }
+
+  bool loggedLineStarting(const std::string& start) const {
+    const auto lines = log_.lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+  }
+
+  // Listens for pushed messages (window.e2ePushed) and registers with an account; true once the
+  // registration has been answered and the connection stands.
+  bool listenAndRegister(const std::string& account) {
+    EXPECT_EQ(evaluate("window.e2ePushed = [];"
+                       "window.bridge.exec(function (m) { window.e2ePushed.push(m); }, null, 'Push', 'addListener', []);"
+                       "true"),
+              "true");
+    // The token arrives on a later turn of the start-up; the registration waits for it here.
+    EXPECT_TRUE(platform::runMainUntil([&] { return loggedLineStarting("[ZqPushPlugin] receive device token: "); }, kTimeout));
+    evaluate(call("register", "Push", "registerPush", json::array({account})));
+    const bool answered = waitForPage("window.e2eAnswers.register.length === 1 && window.e2eAnswers.register[0].ok");
+    return answered && platform::runMainUntil([] { return push::PushClient::shared().isConnected(); }, kTimeout);
+  }
+};
+
+TEST_F(PushAppTest, EventsAndPageViewsOfThePageReachTheAnalyticsStore) {
+  evaluate(call("event", "AnalyticsEvent", "customevent", json::array({"e2e-event", {{"n", 1}}})));
+  evaluate(call("page", "AnalyticsPage", "countpagecount", json::array({"e2e-page"})));
+  evaluate(call("bad", "AnalyticsPage", "countpagecount", json::array({""})));
+  ASSERT_TRUE(waitForPage("window.e2eAnswers.event.length && window.e2eAnswers.page.length && window.e2eAnswers.bad.length"));
+  EXPECT_EQ(evaluate("JSON.stringify([window.e2eAnswers.event, window.e2eAnswers.page, window.e2eAnswers.bad])"),
+            R"([[{"ok":true,"message":"e2e-event"}],[{"ok":true,"message":"e2e-page"}],[{"ok":false,"message":null}]])");
+
+  analytics::EventStore store(platform::AppDirectories::dataDirectory() / "analytics.sqlite");
+  ASSERT_TRUE(store.isOpen());
+  std::vector<json> rows;
+  for (const auto& row : store.oldest(1000)) {
+    if (row.name.starts_with("e2e-")) rows.push_back({row.kind, row.name, json::parse(row.valueJson)});
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (json{"event", "e2e-event", json::array({{{"n", 1}}})}));
+  EXPECT_EQ(rows[1][0], "page");
+  EXPECT_EQ(rows[1][1], "e2e-page");
+}
+
+TEST_F(PushAppTest, ANotificationOfTheServiceReachesThePageOverTheConnectionAndIsReportedOnce) {
+  ASSERT_TRUE(listenAndRegister("e2e-account"));
+  const json sent = requestStandIn("POST", "/send", {{"account", "e2e-account"}, {"notification", {{"aps", {{"alert", "hello"}}}, {"k", "v"}}}});
+  ASSERT_EQ(sent.value("delivered", 0), 1) << sent.dump();
+  ASSERT_TRUE(waitForPage("window.e2ePushed.length === 1"));
+  const json message = json::parse(evaluate("JSON.stringify(window.e2ePushed[0])").value_or("null"));
+  EXPECT_EQ(message.value("type", ""), "message");
+  EXPECT_EQ(message.value("k", ""), "v");
+  EXPECT_EQ(message["aps"], (json{{"alert", "hello"}}));
+  EXPECT_EQ(message[push::kServiceEntry][push::kKeyMessageId], sent["msgid"]);
+  // The hook and the bridge both hand it to the push client; the service hears of it once.
+  const std::string reported = "reports message " + sent["msgid"].dump() + " as received";
+  auto reports = [&] {
+    const auto lines = log_.lines();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(reported) != std::string::npos; });
+  };
+  ASSERT_TRUE(platform::runMainUntil([&] { return reports() == 1; }, kTimeout));
+  // A second report would follow the first at once; none comes.
+  EXPECT_FALSE(platform::runMainUntil([&] { return reports() > 1; }, 500ms));
+}
+
+TEST_F(PushAppTest, TheTestNotificationFiresWithItsBadgeOnTheDockAndItsAlertAsADialog) {
+  // What a dock hears on the session bus.
+  const platform::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  ASSERT_TRUE(bus) << "run under dbus-run-session (ctest does)";
+  std::vector<std::pair<long, bool>> published;
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      bus.get(), nullptr, platform::gtk::kLauncherEntryInterface, platform::gtk::kLauncherEntrySignal, nullptr, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+        const gchar* uri = nullptr;
+        GVariant* properties = nullptr;
+        g_variant_get(parameters, "(&s@a{sv})", &uri, &properties);
+        gint64 count = -1;
+        gboolean visible = FALSE;
+        g_variant_lookup(properties, platform::gtk::kLauncherEntryCount, "x", &count);
+        g_variant_lookup(properties, platform::gtk::kLauncherEntryCountVisible, "b", &visible);
+        g_variant_unref(properties);
+        static_cast<std::vector<std::pair<long, bool>>*>(data)->emplace_back(static_cast<long>(count), visible != FALSE);
+      },
+      &published, nullptr);
+
+  evaluate(call("local", "Push", "addLocalNotification", json::array()));
+  // Ten seconds after the call the notification fires while the application is active.
+  ASSERT_TRUE(platform::runMainUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 15s));
+  const auto alert = platform::AlertView::visibleAlerts().front();
+  EXPECT_EQ(alert->message(), "测试本地推送");
+  EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"关闭"});
+  GtkWidget* dialog = platform::gtk::face()->alertDialog(*alert);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(dialog));
+  EXPECT_EQ(platform::Application::shared().applicationIconBadgeNumber(), 2);
+  EXPECT_TRUE(platform::runMainUntil([&] { return !published.empty() && published.back() == std::make_pair(2L, true); }, kTimeout));
+
+  // The dialog's button ends the alert.
+  gtk_dialog_response(GTK_DIALOG(dialog), 0);
+  EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(platform::gtk::face()->alertDialog(*alert), nullptr);
+  EXPECT_TRUE(evaluate("window.e2eAnswers.local.length === 0") == "true") << "the test notification is never answered";
+  g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+}
+
+// A later start with --push: the built application, started as a second process, hands the payload
+// of a file over the session bus to the application running in this process, whose page's listener
+// receives it.
+TEST(PushHandOver, APayloadFileOfALaterStartReachesTheRunningApplicationsListener) {
+  ASSERT_TRUE(g_getenv("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session (ctest does)";
+  const std::string id = "org.example.hybridapp.e2e.push.p" + std::to_string(getpid());
+  platform::Settings::shared().setOverride(platform::kSettingApplicationId, id);
+  const std::filesystem::path payload = platform::AppDirectories::dataDirectory() / "e2e-payload.json";
+  std::ofstream(payload) << R"({"aps":{"alert":"from a file"},"k":"file"})";
+  platform::LogCapture log;
+  EXPECT_EQ(runOnTheDesktop([&](app::DesktopApplication& application) {
+              platform::WebView& view = *application.delegate()->viewController()->webView();
+              ASSERT_EQ(evaluate(view, "window.e2ePushed = [];"
+                                       "window.bridge.exec(function (m) { window.e2ePushed.push(m); }, null, 'Push', "
+                                       "'addListener', []);"
+                                       "true"),
+                        "true");
+              runLaterStart({"--push", payload.string()}, id);
+
+              EXPECT_TRUE(waitForPage(view, "window.e2ePushed.length === 1 && window.e2ePushed[0].k === 'file' && "
+                                            "window.e2ePushed[0].type === 'message'"))
+                  << evaluate(view, "JSON.stringify(window.e2ePushed)").value_or("(nothing)");
+              EXPECT_TRUE(log.contains(
+                  R"(remote notification handed over by a later start: {"aps":{"alert":"from a file"},"k":"file"})"));
+              EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
+            }),
+            0);
+  platform::Application::shared().reset();
+  platform::runMainUntilIdle();
+}
+
+}  // namespace
+}  // namespace e2e
