@@ -181,6 +181,7 @@ bool WebKitPage::ask(const PendingNavigation& navigation, bool mainFrame) {
   URLRequest request;
   request.url = URL::parse(navigation.url).value_or(URL());
   request.mainFrame = mainFrame;
+  request.userGesture = navigation.userGesture;
   request.mainDocumentURL = mainFrame ? request.url : URL::parse(pageURL_).value_or(URL());
   return client_->engineShouldStartLoad(request, navigation.type);
 }
@@ -190,7 +191,8 @@ bool WebKitPage::decideNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   PendingNavigation navigation{uri ? uri : "", navigationTypeOf(webkit_navigation_action_get_navigation_type(action)),
-                               webkit_navigation_action_is_redirect(action) != FALSE};
+                               webkit_navigation_action_is_redirect(action) != FALSE,
+                               webkit_navigation_action_is_user_gesture(action) != FALSE};
   auto answer = [&](bool allowed) {
     if (allowed) {
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
