@@ -11,11 +11,13 @@
 
 #include "app/app_delegate.h"
 #include "app/desktop_application.h"
+#include "platform/analytics/crash_recorder.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/gtk/gtk_face.h"
+#include "platform/gtk/script_engine_hook.h"
 #include "platform/push/device_token_registrar.h"
 #include "platform/shell/notifications.h"
 #include "platform/shell/web_host_view_controller.h"
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
   // GTK has started by now: a GtkApplication starts it before its own "startup" handlers run.
   hooks.installFace = [] {
     if (!platform::gtk::installFace(nullptr, nullptr)) return false;
+    // The web engine's JavaScript engine installs its own handlers of fatal signals when it starts in
+    // this process, over the crash recorder's: the recorder goes back on top of them and passes each
+    // signal on to them.
+    platform::gtk::setScriptEngineStartedHook([] { analytics::CrashRecorder::reinstallHandlers(); });
     // Registration for remote notifications answers with this data directory's device token.
     platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
     return true;

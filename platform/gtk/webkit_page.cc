@@ -5,6 +5,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/gtk/load_error.h"
+#include "platform/gtk/script_engine_hook.h"
 #include "platform/gtk/web_context.h"
 #include "platform/gtk/webkit_workarounds.h"
 
@@ -333,6 +334,7 @@ void WebKitPage::evaluate(ScriptQueue::Evaluation evaluation) {
         std::unique_ptr<PendingResult> pending(static_cast<PendingResult*>(data));
         GError* rawError = nullptr;
         GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+        scriptValueReceived();
         GErrorPtr error(rawError);
         // A script that threw reports nothing.
         if (auto page = pending->page.lock()) page->scripts_.complete(pending->ticket, error ? std::nullopt : textOfResult(value.get()));
@@ -373,6 +375,7 @@ void WebKitPage::addScriptMessageHandler(const std::string& name) {
 }
 
 void WebKitPage::scriptMessage(const std::string& handler, WebKitJavascriptResult* result) {
+  scriptValueReceived();
   if (!client_) return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   nlohmann::json body;  // undefined arrives as null

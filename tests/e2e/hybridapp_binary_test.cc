@@ -55,10 +55,7 @@ class HybridAppBinaryTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.ok());
     // Nothing the children write lands in the user's home.
-    environment_ = {{"XDG_DATA_HOME", (root_.path() / "xdg-data").string()},
-                    {"XDG_CACHE_HOME", (root_.path() / "xdg-cache").string()},
-                    {"XDG_CONFIG_HOME", (root_.path() / "xdg-config").string()},
-                    {"HYBRIDAPP_APPLICATION_ID", "org.example.hybridapp.e2e.p" + std::to_string(getpid())}};
+    environment_ = appEnvironment(root_.path(), "org.example.hybridapp.e2e.p" + std::to_string(getpid()));
 
     std::string error;
     server_ = ChildProcess::start(
@@ -245,10 +242,3 @@ TEST_F(HybridAppBinaryTest, ADataDirectoryThatOthersCanWriteIsRefusedAtStart) {
 
 }  // namespace
 }  // namespace e2e
-
-int main(int argc, char** argv) {
-  platform::adoptMainThread();
-  testing::InitGoogleTest(&argc, argv);
-  if (!e2e::adoptOrphanedDescendants()) std::perror("cannot adopt the application's helper processes");
-  return RUN_ALL_TESTS();
-}
