@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -29,17 +31,28 @@
 
 namespace {
 
-// Once the start page has finished (the root view has painted its web view black), writes the window
-// to `path`.
-void screenshotAfterFirstPage(std::string path) {
+// The line the application logs once its start page has finished: the moment the application is on
+// screen for a person, which the start-up benchmark times.
+constexpr const char* kLogFirstPage = "first page finished loading";
+constexpr const char* kLogScreenshotWritten = "screenshot written to %@";
+constexpr const char* kLogScreenshotFailed = "could not write the screenshot to %@";
+
+// Runs `then` once, when the start page has finished (the root view has painted its web view black).
+void afterFirstPage(std::function<void()> then) {
   auto firstPage = std::make_shared<platform::Observation>();
   *firstPage = platform::NotificationCenter::defaultCenter().observe(
-      shell::kPageDidLoadNotification, [firstPage, path](const platform::Notification&) {
+      shell::kPageDidLoadNotification, [firstPage, then = std::move(then)](const platform::Notification&) {
         firstPage->reset();  // the first page only
-        platform::gtk::writeScreenshot(path, [path](bool ok) {
-          platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
-        });
+        then();
       });
+}
+
+void writeScreenshotAfterFirstPage(std::string path) {
+  afterFirstPage([path] {
+    platform::gtk::writeScreenshot(path, [path](bool ok) {
+      platform::log(ok ? kLogScreenshotWritten : kLogScreenshotFailed, {path});
+    });
+  });
 }
 
 gboolean quitOnClose(GtkWidget*, GdkEvent*, gpointer application) {
@@ -82,8 +95,9 @@ int main(int argc, char** argv) {
   };
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
+    afterFirstPage([] { platform::log(kLogFirstPage); });
     if (application.options().screenshot) {
-      screenshotAfterFirstPage(*application.options().screenshot);
+      writeScreenshotAfterFirstPage(*application.options().screenshot);
     }
   };
   hooks.present = [application = gtkApplication.get()] {

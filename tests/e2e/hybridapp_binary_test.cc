@@ -137,6 +137,8 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
         << entry.path();
   }
 
+  // The start-up benchmark times the application to this line.
+  EXPECT_TRUE(contains(lines, "first page finished loading")) << app.transcript();
   // The screenshot shows the page: a picture of many colours (text, buttons) with the red header.
   ASSERT_TRUE(contains(lines, "screenshot written to " + shot.string())) << app.transcript();
   GError* error = nullptr;
