@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@ constexpr const char* kOptionDataDir = "data-dir";
 constexpr const char* kOptionServer = "server";
 constexpr const char* kOptionScreenshot = "screenshot";
 constexpr const char* kOptionExitAfter = "exit-after";
+constexpr const char* kOptionScreenshotDelay = "screenshot-delay";
 
 // GApplication fills the option dictionary from these. An option that a later start hands to the
 // running instance (as open does with URLs) is read in onHandleLocalOptions and sent there as an
@@ -36,6 +38,8 @@ const GOptionEntry kOptionEntries[] = {
      "The application server's address (default: the app_server_url setting)", "URL"},
     {kOptionScreenshot, 0, 0, G_OPTION_ARG_FILENAME, nullptr,
      "Write a PNG of the window once the start page has finished", "FILE"},
+    {kOptionScreenshotDelay, 0, 0, G_OPTION_ARG_DOUBLE, nullptr,
+     "Take the screenshot this many seconds after the start page has finished (default: at once)", "SECONDS"},
     {kOptionExitAfter, 0, 0, G_OPTION_ARG_DOUBLE, nullptr, "Quit after this many seconds", "SECONDS"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
@@ -47,7 +51,7 @@ constexpr const char* kSummary =
 // Longer than any session; a larger number would not fit the timer.
 constexpr double kMaxExitAfterSeconds = 365.0 * 24 * 3600;
 
-constexpr const char* kErrorExitAfter = "hybridapp: --exit-after needs a number of seconds from 0 to 31536000\n";
+constexpr const char* kErrorSeconds = "needs a number of seconds from 0 to 31536000";
 constexpr const char* kErrorApplicationId =
     "hybridapp: the application_id setting \"%s\" is not an application id (for example org.example.hybridapp)\n";
 constexpr const char* kLogNoFace = "hybridapp: cannot open a display (run it under Xvfb with scripts/run)";
@@ -102,13 +106,15 @@ int DesktopApplication::applyOptions(GVariantDict* options) {
   options_.dataDir = lookupText(options, kOptionDataDir, "^ay");
   options_.server = lookupText(options, kOptionServer, "s");
   options_.screenshot = lookupText(options, kOptionScreenshot, "^ay");
-  double seconds = 0;
-  if (g_variant_dict_lookup(options, kOptionExitAfter, "d", &seconds)) {
+  for (const auto& [name, field] : {std::pair{kOptionExitAfter, &options_.exitAfterSeconds},
+                                    std::pair{kOptionScreenshotDelay, &options_.screenshotDelaySeconds}}) {
+    double seconds = 0;
+    if (!g_variant_dict_lookup(options, name, "d", &seconds)) continue;
     if (!std::isfinite(seconds) || seconds < 0 || seconds > kMaxExitAfterSeconds) {
-      g_printerr("%s", kErrorExitAfter);
+      g_printerr("hybridapp: --%s %s\n", name, kErrorSeconds);
       return 1;
     }
-    options_.exitAfterSeconds = seconds;
+    *field = seconds;
   }
 
   platform::Bundle::setMainBundlePath(options_.bundle.value_or(defaultBundle_));

@@ -5,7 +5,8 @@
 // entries, and "open": a later start with URLs hands them to the running instance and ends, and the
 // running one delivers them as opened URLs. Without a session bus each start runs on its own.
 //
-// hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--exit-after SECONDS]
+// hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--screenshot-delay SECONDS]
+//           [--exit-after SECONDS]
 //           [URL…]
 
 #include <functional>
@@ -30,6 +31,8 @@ struct StartOptions {
   std::optional<std::string> server;
   std::optional<std::string> screenshot;
   std::optional<double> exitAfterSeconds;
+  // How long after the start page the screenshot waits, so that what the page opens then shows on it.
+  std::optional<double> screenshotDelaySeconds;
 };
 
 class DesktopApplication {

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,10 +49,13 @@ void afterFirstPage(std::function<void()> then) {
       });
 }
 
-void writeScreenshotAfterFirstPage(std::string path) {
-  afterFirstPage([path] {
-    platform::gtk::writeScreenshot(path, [path](bool ok) {
-      platform::log(ok ? kLogScreenshotWritten : kLogScreenshotFailed, {path});
+// Once the start page has finished and `delay` has passed, writes the window to `path`.
+void writeScreenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
+  afterFirstPage([path, delay] {
+    platform::dispatchAfterMain(delay, [path] {
+      platform::gtk::writeScreenshot(path, [path](bool ok) {
+        platform::log(ok ? kLogScreenshotWritten : kLogScreenshotFailed, {path});
+      });
     });
   });
 }
@@ -97,7 +102,9 @@ int main(int argc, char** argv) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
     afterFirstPage([] { platform::log(kLogFirstPage); });
     if (application.options().screenshot) {
-      writeScreenshotAfterFirstPage(*application.options().screenshot);
+      const double delaySeconds = application.options().screenshotDelaySeconds.value_or(0);
+      writeScreenshotAfterFirstPage(*application.options().screenshot,
+                                    std::chrono::milliseconds(std::lround(delaySeconds * 1000)));
     }
   };
   hooks.present = [application = gtkApplication.get()] {

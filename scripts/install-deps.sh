@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   dbus-bin dbus-daemon dbus-session-bus-common
   xdg-utils
+  fonts-wqy-microhei
   clang-14 libclang-rt-14-dev llvm-14
 )
 

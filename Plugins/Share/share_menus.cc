@@ -81,18 +81,22 @@ void Shareplugin::showShare(const shell::BridgeCommand& command) {
   const ShareTypeCodes codes{a[kCodeQQFriends], a[kCodeQZone], a[kCodeWeChatFriends], a[kCodeWeChatMoments],
                              a[kCodeSinaWeibo]};
   const ShareLinks links = makeShareLinks(a[kLinkBase], codes);
+  // Built one after another, in the order the sharing library is called: an argument list would leave
+  // the order to the compiler.
   share::ShareParams params = makeLinkShareParams({a[kLinkTitle], a[kLinkText], a[kLinkImage], a[kLinkBase]}, links);
-  showMenu(*this, std::move(params), browserEntryFor(a[kLinkBrowserSwitch], links.browser),
-           copyLinkEntryFor(a[kLinkCopySwitch], links.copied, self()),
-           makeShareStateHandler({codes, a[kLinkReportURL], a[kLinkReportBody]}, self()));
+  auto browserEntry = browserEntryFor(a[kLinkBrowserSwitch], links.browser);
+  auto copyLinkEntry = copyLinkEntryFor(a[kLinkCopySwitch], links.copied, self());
+  auto handler = makeShareStateHandler({codes, a[kLinkReportURL], a[kLinkReportBody]}, self());
+  showMenu(*this, std::move(params), browserEntry, copyLinkEntry, std::move(handler));
 }
 
 void Shareplugin::showShareImg(const shell::BridgeCommand& command) {
   const std::vector<std::string> a = readTextArguments(command, "showShareImg", kImageShareArgumentCount);
   share::ShareParams params = makeImageShareParams(a[kImageTitle], a[kImageAddress]);
-  showMenu(*this, std::move(params), browserEntryFor(a[kImageBrowserSwitch], a[kImageAddress]),
-           copyLinkEntryFor(a[kImageCopySwitch], a[kImageAddress], self()),
-           makeShareStateHandler({std::nullopt, a[kImageReportURL], a[kImageReportBody]}, self()));
+  auto browserEntry = browserEntryFor(a[kImageBrowserSwitch], a[kImageAddress]);
+  auto copyLinkEntry = copyLinkEntryFor(a[kImageCopySwitch], a[kImageAddress], self());
+  auto handler = makeShareStateHandler({std::nullopt, a[kImageReportURL], a[kImageReportBody]}, self());
+  showMenu(*this, std::move(params), browserEntry, copyLinkEntry, std::move(handler));
 }
 
 }  // namespace shareplugin

@@ -18,12 +18,7 @@ constexpr const char* kQQFriendsSuccessToast = "QQ好友分享成功";
 bool isWhitespaceSetCharacter(gunichar c) { return c == '\t' || g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR; }
 
 void reportSuccess(const ShareOutcome& outcome, Shareplugin& plugin, int platform) {
-  if (trimmedOfWhitespaceSet(outcome.reportURL).empty()) return;
-  const std::string body = outcome.codes ? replacingAll(outcome.reportBody, kShareTypePlaceholder,
-                                                        shareTypeCodeFor(*outcome.codes, platform))
-                                         : outcome.reportBody;
-  // The untrimmed URL: the page's text is what the request goes to.
-  plugin.sendReport(outcome.reportURL, body);
+  if (auto request = Shareplugin::makeReportRequest(outcome, platform)) plugin.sendReport(*request);
 }
 
 }  // namespace

@@ -28,21 +28,31 @@ bool isHTTP(const std::string& scheme) { return scheme == "http" || scheme == "h
 
 }  // namespace
 
-void Shareplugin::sendReport(const std::string& reportURL, const std::string& body) {
+std::optional<platform::URLRequest> Shareplugin::makeReportRequest(const ShareOutcome& outcome, int platform) {
+  const std::string& reportURL = outcome.reportURL;
+  if (trimmedOfWhitespaceSet(reportURL).empty()) return std::nullopt;
   // The URL may carry the user's tokens: the log shows its length or its scheme, never the URL.
   const std::optional<platform::URL> url = platform::URL::parse(reportURL);
   if (!url) {
     platform::log(kLogNotAURL, {static_cast<long>(reportURL.size())});
-    return;
+    return std::nullopt;
   }
   if (!isHTTP(url->scheme())) {
     platform::log(kLogNotHTTP, {logSummary(url->scheme())});
-    return;
+    return std::nullopt;
   }
   platform::URLRequest request(*url);
   request.httpMethod = kMethodPost;
   request.timeoutInterval = std::chrono::duration<double>(kShareRequestTimeoutSeconds);
-  request.httpBody = body;
+  request.httpBody = outcome.codes ? replacingAll(outcome.reportBody, kShareTypePlaceholder,
+                                                  shareTypeCodeFor(*outcome.codes, platform))
+                                   : outcome.reportBody;
+  // Only the reply's token is logged: a server that sends more is cut off rather than held whole.
+  request.maxResponseBytes = kMaxReportReplyLength;
+  return request;
+}
+
+void Shareplugin::sendReport(const platform::URLRequest& request) {
   send(request, [](Shareplugin& plugin, const auto& data, const auto& response, const auto& error) {
     plugin.handleReportReply(data, response, error);
   });

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Plugins/Share/share_outcome.h"
 #include "Plugins/Share/share_target_list.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/url_session.h"
@@ -23,6 +24,8 @@ inline constexpr const char* kShareTypesPath = "/appsharetype";
 inline constexpr double kShareRequestTimeoutSeconds = 5.0;
 // The longest list reply read; a longer one counts as unreadable.
 inline constexpr std::size_t kMaxListReplyLength = 64 * 1024;
+// The longest report reply read; a longer one fails the report like a lost connection.
+inline constexpr std::size_t kMaxReportReplyLength = 64 * 1024;
 
 class Shareplugin : public shell::BridgePlugin {
  public:
@@ -51,9 +54,13 @@ class Shareplugin : public shell::BridgePlugin {
   // The stored share-target list (nullptr: none).
   std::shared_ptr<const nlohmann::json> shareTargets() const { return _dic.load(); }
 
-  // Sends a report of a successful share: POST `body` to `reportURL` with a 5 s time-out. A report URL
-  // that does not parse, or whose scheme is not http or https, sends nothing and logs why.
-  void sendReport(const std::string& reportURL, const std::string& body);
+  // The report of a success on `platform`: POST to the untrimmed report URL with a 5 s time-out, the
+  // body with every "SHARE_TYPE" replaced by the platform's code for a link share and unchanged for an
+  // image share. None for a report URL that is blank once trimmed; none, and a log line, for one that
+  // does not parse or whose scheme is not http or https.
+  static std::optional<platform::URLRequest> makeReportRequest(const ShareOutcome& outcome, int platform);
+  // Sends a report; its completion logs the reply.
+  void sendReport(const platform::URLRequest& request);
   // The report's completion; runs on the URL session's callback thread.
   void handleReportReply(const std::optional<std::string>& data,
                          const std::optional<platform::HTTPURLResponse>& response,

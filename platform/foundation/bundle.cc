@@ -1,5 +1,8 @@
 #include "platform/foundation/bundle.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,8 @@ constexpr const char* kInfoPlistName = "Info.plist";
 constexpr const char* kStringsFileName = "Localizable.strings";
 constexpr const char* kLocalizationSuffix = ".lproj";
 constexpr const char* kImageType = ".png";
+// Names that end in one of these (in any case) name the image file as it is.
+constexpr std::array<std::string_view, 4> kImageExtensions = {".png", ".jpg", ".jpeg", ".gif"};
 constexpr const char* kDoubleScaleSuffix = "@2x";
 constexpr const char* kBadInfoFormat = "Bundle: %@ is not a property list; using no information from it";
 constexpr const char* kRefusedInfoFormat = "Bundle: %@ is refused (%@); using no information from it";
@@ -136,9 +141,15 @@ std::optional<std::filesystem::path> Bundle::imagePath(const std::string& name) 
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
     return std::nullopt;
   }
-  std::string stem = name;
-  if (stem.size() > 4 && stem.ends_with(kImageType)) stem.resize(stem.size() - 4);
-  for (const std::string& fileName : {stem + kImageType, stem + kDoubleScaleSuffix + kImageType}) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool named = extension.size() < name.size() &&
+                     std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+  // A name without a known extension is a PNG's; either way the double-scale picture stands in.
+  const std::string type = named ? name.substr(name.size() - extension.size()) : kImageType;
+  const std::string stem = named ? name.substr(0, name.size() - extension.size()) : name;
+  for (const std::string& fileName : {stem + type, stem + kDoubleScaleSuffix + type}) {
     const std::filesystem::path path = resourcePath_ / fileName;
     if (isRegularFileInside(path, resourcePath_)) return path;
   }

@@ -31,8 +31,9 @@ class Bundle {
   const nlohmann::json& infoDictionary() const;
   // The localised text for `key` from the current language's Localizable.strings, or `key` itself.
   std::string localizedString(const std::string& key) const;
-  // The path of image `name` ("share_6" or "share_6.png"); nothing for a name with a path separator or
-  // "..", or one that is not a file in the bundle.
+  // The path of image `name`: "share_6" is share_6.png, a name with an image extension (png, jpg, jpeg,
+  // gif) is the file of that name; either falls back to its "@2x" picture. Nothing for a name with a
+  // path separator or "..", or one that is not a file in the bundle.
   std::optional<std::filesystem::path> imagePath(const std::string& name) const;
 
  private:

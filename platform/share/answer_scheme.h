@@ -4,6 +4,7 @@
 // opens a URL of a scheme made from the identifier that the platform issued to this application:
 // "wx" and the WeChat app identifier, "qq" and the QQ app identifier, "wb" and the Sina Weibo app key.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,11 @@ std::optional<std::string> appIdentifierOf(int family, const FamilyConfiguration
 // The answer scheme of a family for that identifier; a platform's client application uses it to find
 // where to answer.
 std::optional<std::string> answerSchemeForIdentifier(int family, const std::optional<std::string>& identifier);
+
+// Claims the answer schemes of `configurations` (by family) for this application on the desktop, on
+// the next turn of the main queue: the credentials, and with them the schemes, arrive at run time.
+// Safe from any thread.
+void claimAnswerSchemes(const std::map<int, FamilyConfiguration>& configurations);
 
 // The scheme of a URL text in lower case; nullopt when the text does not start with a valid scheme.
 std::optional<std::string> schemeOfURLText(const std::string& url);

@@ -119,6 +119,9 @@ void ShareLibrary::registerApp(const std::string& appKey, const nlohmann::json& 
     }
   }
 
+  // The platforms' applications answer under schemes made from the credentials just configured.
+  claimAnswerSchemes(configurations);
+
   std::lock_guard lock(state().mutex);
   state().registered = true;
   state().appKey = appKey;

@@ -23,8 +23,6 @@ constexpr const char* kTitleWeChatFriends = "微信好友";
 constexpr const char* kTitleWeChatMoments = "微信朋友圈";
 constexpr const char* kTitleQQFriends = "QQ好友";
 
-ShareMenuPresenter* installedPresenter = nullptr;
-
 // The menus on screen own themselves through this list, as a shown menu is owned by the screen.
 std::vector<std::shared_ptr<ShareMenu>>& shown() {
   static std::vector<std::shared_ptr<ShareMenu>> menus;
@@ -37,9 +35,6 @@ bool isUsableEntry(const ShareMenuEntry& entry) {
 }
 
 }  // namespace
-
-ShareMenuPresenter* ShareMenuPresenter::current() { return installedPresenter; }
-void ShareMenuPresenter::install(ShareMenuPresenter* presenter) { installedPresenter = presenter; }
 
 ShareMenu::ShareMenu(std::shared_ptr<platform::View> anchorView, std::vector<ShareMenuEntry> entries,
                      ShareParams params, ShareStateChangedHandler handler)
@@ -56,7 +51,7 @@ std::shared_ptr<ShareMenu> ShareMenu::show(std::shared_ptr<platform::View> ancho
   std::shared_ptr<ShareMenu> menu(
       new ShareMenu(std::move(anchorView), std::move(items), std::move(params), std::move(handler)));
   shown().push_back(menu);
-  if (ShareMenuPresenter* presenter = ShareMenuPresenter::current()) presenter->presentShareMenu(*menu);
+  menu->sheet_ = ShareSheet::showOver(menu);
 
   const bool anyUsable = std::any_of(std::begin(kSharePlatforms), std::end(kSharePlatforms),
                                      [](int platform) { return PlatformClient::isUsable(platform); });
@@ -83,7 +78,8 @@ bool ShareMenu::close() {
   if (!isVisible()) return false;
   const auto keep = shared_from_this();
   std::erase(shown(), keep);
-  if (ShareMenuPresenter* presenter = ShareMenuPresenter::current()) presenter->dismissShareMenu(*this);
+  if (sheet_) sheet_->removeFromSuperview();
+  sheet_.reset();
   return true;
 }
 
@@ -108,7 +104,7 @@ void ShareMenu::selectEntryAtIndex(std::size_t index) {
   }
   editingPlatform_ = platform;
   editingText_ = params_.contentFor(platform).value_or(ShareContent()).text.value_or("");
-  if (ShareMenuPresenter* presenter = ShareMenuPresenter::current()) presenter->shareMenuDidChange(*this);
+  if (sheet_) sheet_->menuDidChange();
 }
 
 void ShareMenu::confirmEdit(const std::string& text) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The share menu: the platforms and the caller's own entries, in the caller's order, shown over the
-// application until the user picks one or cancels. It is data with observers: the presenter that a face
-// installs draws it and turns the user's taps into selectEntryAtIndex and cancel; headless, the menus
-// on screen are only listed. A shown menu keeps itself alive until it closes. Main thread only.
+// application until the user picks one or cancels. It is data: while shown, its ShareSheet lies over the
+// top-most presented screen, and the face that draws the sheet turns the user's taps into
+// selectEntryAtIndex and cancel. A shown menu keeps itself alive until it closes. Main thread only.
 
 #include <cstddef>
 #include <memory>
@@ -15,6 +15,7 @@
 
 #include "platform/share/share_menu_item.h"
 #include "platform/share/share_params.h"
+#include "platform/share/share_sheet.h"
 #include "platform/share/share_state_handler.h"
 
 namespace platform {
@@ -27,18 +28,6 @@ class ShareMenu;
 
 // A platform number, drawn and shared by the menu itself, or an entry of the caller's own.
 using ShareMenuEntry = std::variant<int, std::shared_ptr<ShareMenuItem>>;
-
-class ShareMenuPresenter {
- public:
-  virtual ~ShareMenuPresenter() = default;
-  virtual void presentShareMenu(ShareMenu& menu) = 0;
-  // The menu changed what it shows (its content editor opened).
-  virtual void shareMenuDidChange(ShareMenu& menu) = 0;
-  virtual void dismissShareMenu(ShareMenu& menu) = 0;
-  static ShareMenuPresenter* current();
-  // nullptr: headless.
-  static void install(ShareMenuPresenter* presenter);
-};
 
 class ShareMenu : public std::enable_shared_from_this<ShareMenu> {
  public:
@@ -78,6 +67,8 @@ class ShareMenu : public std::enable_shared_from_this<ShareMenu> {
   static std::string titleOfPlatform(int platform);
   // The menus on screen, oldest first.
   static std::vector<std::shared_ptr<ShareMenu>> visibleMenus();
+  // The view that shows the menu while it is on screen; nullptr when closed or with no window.
+  const std::shared_ptr<ShareSheet>& sheet() const { return sheet_; }
 
  private:
   ShareMenu(std::shared_ptr<platform::View> anchorView, std::vector<ShareMenuEntry> entries, ShareParams params,
@@ -92,6 +83,7 @@ class ShareMenu : public std::enable_shared_from_this<ShareMenu> {
   std::set<int> directSharePlatforms_;
   std::optional<int> editingPlatform_;
   std::string editingText_;
+  std::shared_ptr<ShareSheet> sheet_;
 };
 
 }  // namespace share

@@ -8,8 +8,6 @@
 namespace toast {
 namespace {
 
-// Colours of the box and its text.
-constexpr platform::Color kBoxColor{0, 0, 0, 0.8};
 // The height of a line as a multiple of the font size.
 constexpr double kLineHeight = 1.2;
 // The width of a narrow (non-CJK) character as a multiple of the font size.
@@ -25,7 +23,6 @@ bool isWide(gunichar c) { return g_unichar_iswide(c) || g_unichar_iswide_cjk(c);
 }  // namespace
 
 Toast::Toast(std::string text) : View(platform::Rect{}), text_(std::move(text)) {
-  setBackgroundColor(kBoxColor);
   setUserInteractionEnabled(false);
 }
 

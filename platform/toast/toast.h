@@ -1,7 +1,7 @@
 #pragma once
 
 // A toast: a short text in a rounded dark box over the application, gone after a few seconds. A view
-// of the model like any other; a face draws it by its kind ("Toast"). Main thread only.
+// of the model like any other; a face draws it with the renderer of its model type. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -16,6 +16,11 @@ class Toast : public platform::View {
   static constexpr double kFontSize = 15;
   // Between the text and the box's edge, on every side.
   static constexpr double kPadding = 10;
+  // The box a face draws behind the text, with rounded corners; the text is white on it. The view's
+  // own background stays clear, so that nothing square shows behind the corners.
+  static constexpr platform::Color kBoxColor{0, 0, 0, 0.8};
+  static constexpr platform::Color kTextColor{1, 1, 1, 1};
+  static constexpr double kCornerRadius = 8;
 
   static std::shared_ptr<Toast> create(std::string text);
 

@@ -5,10 +5,9 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/toast/toast.h"
+#include "platform/ui/top_most_view.h"
 #include "platform/ui/view.h"
-#include "platform/ui/view_controller.h"
 #include "platform/ui/web_view.h"
-#include "platform/ui/window.h"
 
 namespace toast {
 namespace {
@@ -72,13 +71,6 @@ platform::Rect ToastHelper::frameFor(platform::Size size, platform::Rect referen
   return {centreX - size.width / 2, centreY - size.height / 2, size.width, size.height};
 }
 
-std::shared_ptr<platform::View> ToastHelper::topMostPresentedView() {
-  std::shared_ptr<platform::Window> window = platform::Window::keyWindow();
-  if (!window) return nullptr;
-  std::shared_ptr<platform::ViewController> controller = window->rootViewController();
-  if (!controller) return window;
-  while (auto presented = controller->presentedViewController()) controller = presented;
-  return controller->view();
-}
+std::shared_ptr<platform::View> ToastHelper::topMostPresentedView() { return platform::topMostPresentedView(); }
 
 }  // namespace toast

@@ -117,6 +117,9 @@ class URLOpener {
   virtual ~URLOpener() = default;
   virtual bool canOpenURL(const URL& url) = 0;
   virtual bool openURL(const URL& url) = 0;
+  // Makes this application the desktop's handler of URLs of `scheme`, so that another application
+  // that opens one reaches it. Without a desktop there is nothing to do.
+  virtual void claimScheme(const std::string& /*scheme*/) {}
 };
 
 // Registers the application with the push service's notification channel. Its answer comes back through

@@ -1,11 +1,17 @@
 #include "tests/e2e/app_environment.h"
 
+#include <glib.h>
+
+#include <cstdio>
+
 #include "app/plugin_classes.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/share/share_library.h"
+#include "tests/e2e/descendant_processes.h"
 #include "tools/devserver/dev_data.h"
 #include "tools/devserver/dev_server_thread.h"
 
@@ -44,5 +50,22 @@ void AppEnvironment::TearDown() { server_.reset(); }
 
 const nlohmann::json& AppEnvironment::devData() { return loadedData; }
 std::string AppEnvironment::serverURL() { return loadedServerURL; }
+
+int runApplicationTests(const char* pattern,
+                        const std::function<std::filesystem::path(const std::filesystem::path& root)>& prepare) {
+  gchar* dir = g_dir_make_tmp(pattern, nullptr);
+  if (!dir) {
+    std::fputs("cannot make a temporary directory\n", stderr);
+    return 1;
+  }
+  const std::filesystem::path root = dir;
+  g_free(dir);
+  return runThenRemove(root, [&root, &prepare] {
+    const std::filesystem::path appRoot = prepare(root);
+    platform::adoptMainThread();
+    testing::AddGlobalTestEnvironment(new AppEnvironment(appRoot));
+    return RUN_ALL_TESTS();
+  });
+}
 
 }  // namespace e2e

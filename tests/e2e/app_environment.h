@@ -5,6 +5,7 @@
 // directory, the GTK face, the bridge-service classes and the sharing library's open-URL hook.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,5 +35,13 @@ class AppEnvironment : public testing::Environment {
   std::filesystem::path root_;
   std::unique_ptr<devserver::DevServerThread> server_;
 };
+
+// The entry of an in-process application test program, after InitGoogleTest: makes a temporary
+// directory from `pattern` (g_dir_make_tmp's form), lets `prepare` set the process up in it (it runs
+// in the process that runs the tests, before GLib reads anything, and returns the empty directory for
+// the application's data), runs the tests on the main thread with an AppEnvironment, and removes the
+// directory once they and every process they started have ended. Returns the tests' exit code.
+int runApplicationTests(const char* pattern,
+                        const std::function<std::filesystem::path(const std::filesystem::path& root)>& prepare);
 
 }  // namespace e2e

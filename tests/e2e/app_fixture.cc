@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/shell/notifications.h"
@@ -86,6 +87,28 @@ void LaunchedAppTest::TearDown() {
   platform::Application::shared().reset();
   delegate_.reset();
   platform::runMainUntilIdle();
+}
+
+int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario) {
+  bool firstPage = false;
+  const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [&](const platform::Notification&) { firstPage = true; });
+  platform::GObjectPtr<GApplication> running(g_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
+  app::DesktopApplication::Hooks hooks;
+  hooks.installFace = [] { return true; };  // the test environment installed the GTK face
+  hooks.didLaunch = [&](app::DesktopApplication& application) {
+    g_application_hold(application.gApplication());
+    if (platform::runMainUntil([&] { return firstPage; }, kTimeout)) {
+      scenario(application);
+    } else {
+      ADD_FAILURE() << "the start page did not finish";
+    }
+    application.quit();
+  };
+  app::DesktopApplication application(running.get(), HYBRIDAPP_TEST_BUNDLE, std::move(hooks));
+  char name[] = "app_e2e_tests";
+  char* argv[] = {name, nullptr};
+  return application.run(1, argv);
 }
 
 platform::WebView& LaunchedAppTest::webView() const { return *delegate_->viewController()->webView(); }

@@ -4,6 +4,7 @@
 // face and the demo bundle) and drives its page through the main web view.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_delegate.h"
+#include "app/desktop_application.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/web_view.h"
 
@@ -27,6 +29,12 @@ std::optional<std::string> evaluate(platform::WebView& view, const std::string& 
 // Waits until the script expression `condition` is true in the page of `view`. The page is asked
 // again each time its previous answer has arrived, a few milliseconds apart.
 bool waitForPage(platform::WebView& view, const std::string& condition);
+
+// Runs the application as the desktop starts it: a GApplication that claims its id on the test's
+// session bus, with the test environment's GTK face. `scenario` runs once the start page has finished
+// (a failed wait for it is a test failure, and the scenario does not run); the application quits after
+// it. Returns the run's exit status.
+int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario);
 
 class LaunchedAppTest : public testing::Test {
  protected:

@@ -34,40 +34,23 @@ TEST(HandOver, AURLOfALaterStartReachesTheRunningApplicationsPageOverTheSessionB
   platform::Settings::shared().setOverride(platform::kSettingApplicationId, id);
   const std::string url = "hybridapp://opened/path?name=value&other=%22quoted%22";
   platform::LogCapture log;
-  bool firstPage = false;
-  const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
-      shell::kPageDidLoadNotification, [&](const platform::Notification&) { firstPage = true; });
+  const int status = runOnTheDesktop([&](app::DesktopApplication& application) {
+    platform::WebView* view = application.delegate()->viewController()->webView().get();
+    std::string error;
+    auto later = ChildProcess::start({HYBRIDAPP_TEST_APP_BINARY, "--bundle", HYBRIDAPP_TEST_BUNDLE, url},
+                                     {{"HYBRIDAPP_APPLICATION_ID", id}}, error);
+    ASSERT_TRUE(later) << error;
+    ASSERT_TRUE(later->waitForExit(kTimeout)) << "the later start did not end\n" << later->transcript();
+    EXPECT_EQ(later->exitCode(), 0) << later->transcript();
 
-  platform::GObjectPtr<GApplication> running(g_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
-  app::DesktopApplication::Hooks hooks;
-  hooks.installFace = [] { return true; };  // the test environment installed the GTK face
-  hooks.didLaunch = [&](app::DesktopApplication& application) {
-    g_application_hold(application.gApplication());
-    platform::WebView* view = nullptr;
-    [&] {
-      ASSERT_TRUE(platform::runMainUntil([&] { return firstPage; }, kTimeout)) << "the start page did not finish";
-      view = application.delegate()->viewController()->webView().get();
-
-      std::string error;
-      auto later = ChildProcess::start({HYBRIDAPP_TEST_APP_BINARY, "--bundle", HYBRIDAPP_TEST_BUNDLE, url},
-                                       {{"HYBRIDAPP_APPLICATION_ID", id}}, error);
-      ASSERT_TRUE(later) << error;
-      ASSERT_TRUE(later->waitForExit(kTimeout)) << "the later start did not end\n" << later->transcript();
-      EXPECT_EQ(later->exitCode(), 0) << later->transcript();
-
-      EXPECT_TRUE(waitForPage(*view, "document.getElementById('opened-url').textContent === " +
-                                         nlohmann::json(url).dump()))
-          << evaluate(*view, "document.getElementById('opened-url').textContent").value_or("(nothing)");
-      EXPECT_TRUE(log.contains("opened URL handed over by a later start: " + url));
-      // The credentials request has been answered, so its completion no longer holds the delegate.
-      EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
-    }();
-    application.quit();
-  };
-  app::DesktopApplication application(running.get(), HYBRIDAPP_TEST_BUNDLE, std::move(hooks));
-  char name[] = "app_e2e_tests";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(application.run(1, argv), 0);
+    EXPECT_TRUE(waitForPage(*view, "document.getElementById('opened-url').textContent === " +
+                                       nlohmann::json(url).dump()))
+        << evaluate(*view, "document.getElementById('opened-url').textContent").value_or("(nothing)");
+    EXPECT_TRUE(log.contains("opened URL handed over by a later start: " + url));
+    // The credentials request has been answered, so its completion no longer holds the delegate.
+    EXPECT_TRUE(platform::runMainUntil([&] { return log.contains("200"); }, kTimeout));
+  });
+  EXPECT_EQ(status, 0);
   platform::Application::shared().reset();
   platform::runMainUntilIdle();
 }

@@ -3,28 +3,11 @@
 // is done here once, when tests run, so listing them needs no display. The application's data lives in
 // a temporary directory, removed once the tests and WebKit's helper processes have all ended.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-
-#include "platform/foundation/main_queue.h"
 #include "tests/e2e/app_environment.h"
-#include "tests/e2e/descendant_processes.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  gchar* dir = g_dir_make_tmp("app-e2e-XXXXXX", nullptr);
-  if (!dir) {
-    std::fputs("cannot make a temporary directory\n", stderr);
-    return 1;
-  }
-  const std::filesystem::path root = dir;
-  g_free(dir);
-  return e2e::runThenRemove(root, [&root] {
-    platform::adoptMainThread();
-    testing::AddGlobalTestEnvironment(new e2e::AppEnvironment(root));
-    return RUN_ALL_TESTS();
-  });
+  return e2e::runApplicationTests("app-e2e-XXXXXX", [](const std::filesystem::path& root) { return root; });
 }

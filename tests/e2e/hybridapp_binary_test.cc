@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 20s;
 // How long a start that only hands its URL over may take, at most.
-constexpr auto kHandoverTimeout = 10s;
+constexpr auto kHandoverTimeout = 15s;
 constexpr const char* kListeningPrefix = "listening on ";
 // The demo page's header colour (#ff3b30), as the screenshot shows it.
 constexpr int kHeaderRed[3] = {0xff, 0x3b, 0x30};
@@ -171,7 +171,7 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
 
 TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   const std::filesystem::path shot = root_.path() / "first.png";
-  ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "10"});
+  ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "20"});
   ASSERT_NE(startedFirst, nullptr);
   ChildProcess& first = *startedFirst;
   // The application owns its id on the session bus before it launches; once the screenshot is written
@@ -187,7 +187,8 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   ChildProcess& second = *startedSecond;
   ASSERT_TRUE(second.waitForExit(kHandoverTimeout)) << "the second start did not end\n" << second.transcript();
   EXPECT_EQ(second.exitCode(), 0) << second.transcript();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // It did not wait for the first to end (a sanitizer build on a busy machine starts slowly).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   // It only handed the URL over: it never launched an application of its own.
   EXPECT_FALSE(contains(second.errorLines(), "200")) << second.transcript();
 

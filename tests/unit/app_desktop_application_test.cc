@@ -96,8 +96,8 @@ TEST_F(DesktopApplicationTest, ReadsEveryOptionLaunchesWithTheURLThatStartedItAn
   const foundation_test::TempDirectory data;
   const auto started = std::chrono::steady_clock::now();
   const int status = run({"--bundle", (app_.path() / "bundle").string(), "--data-dir", data.path().string(),
-                          "--server", server.url("/other"), "--screenshot", "/tmp/shot.png", "--exit-after", "0.3",
-                          "hybridapp://started/it?x=1"});
+                          "--server", server.url("/other"), "--screenshot", "/tmp/shot.png", "--screenshot-delay", "1.5",
+                          "--exit-after", "0.3", "hybridapp://started/it?x=1"});
   EXPECT_EQ(status, 0) << printedErrors;
   EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms) << "quit before its time";
 
@@ -107,6 +107,7 @@ TEST_F(DesktopApplicationTest, ReadsEveryOptionLaunchesWithTheURLThatStartedItAn
   EXPECT_EQ(options.dataDir, data.path().string());
   EXPECT_EQ(options.screenshot, "/tmp/shot.png");
   EXPECT_EQ(options.exitAfterSeconds, 0.3);
+  EXPECT_EQ(options.screenshotDelaySeconds, 1.5);
   EXPECT_EQ(platform::Bundle::main().resourcePath(), app_.path() / "bundle");
   EXPECT_EQ(platform::AppDirectories::dataDirectory().parent_path(), data.path());
   EXPECT_EQ(platform::Settings::shared().string(platform::kSettingAppServerURL), server.url("/other"));
@@ -145,6 +146,8 @@ TEST_F(DesktopApplicationTest, RefusesWhatItCannotUseWithoutLaunching) {
       {{"--exit-after", "-1"}, ""},
       {{"--exit-after", "nan"}, ""},
       {{"--exit-after", "1e300"}, ""},
+      {{"--screenshot-delay", "-1"}, ""},
+      {{"--screenshot-delay", "inf"}, ""},
       {{"--frobnicate"}, ""},
       {{}, "not an id"},
   };
@@ -167,7 +170,8 @@ TEST_F(DesktopApplicationTest, HelpListsTheOptionsAndEnds) {
         g_set_print_handler([](const gchar* text) { std::fputs(text, stderr); });
         run({"--help"});
       },
-      testing::ExitedWithCode(0), "--bundle=DIR.*--data-dir=DIR.*--server=URL.*--screenshot=FILE.*--exit-after=SECONDS");
+      testing::ExitedWithCode(0), "--bundle=DIR.*--data-dir=DIR.*--server=URL.*--screenshot=FILE.*--screenshot-delay=SECONDS.*"
+      "--exit-after=SECONDS");
 }
 
 TEST_F(DesktopApplicationTest, WithoutAFaceTheStartEndsWithAnError) {

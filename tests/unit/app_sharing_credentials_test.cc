@@ -152,7 +152,8 @@ TEST_F(SharingCredentials, ADeepOrHugeReplyIsRefusedWithALogLine) {
   };
   const Case cases[] = {
       {R"({"wechat":)" + deep + "}", {"200", "credentials reply refused: it nests deeper than 512 levels"}},
-      {std::string(50 * 1024 * 1024, ' '),
+      // Four times the limit: the session stops reading at the limit whatever the size.
+      {std::string(4 * 1024 * 1024, ' '),
        {"URLSession: the response from " + server.url("/shareappid") +
             " passed the limit of 1048576 bytes; the request fails",
         "0"}},

@@ -175,6 +175,11 @@ TEST(Bundle, ImagePathStaysInsideTheBundle) {
   TempDirectory dir;
   const auto share6 = dir.write("share_6.png", "png");
   const auto retina = dir.write("only@2x.png", "png");
+  const auto photo = dir.write("photo.jpg", "jpg");
+  const auto upper = dir.write("PHOTO.JPEG", "jpeg");
+  const auto anim = dir.write("anim.gif", "gif");
+  const auto retinaJpeg = dir.write("sharp@2x.jpeg", "jpeg");
+  dir.write("plain.txt", "txt");
   std::filesystem::create_directories(dir.path() / "folder.png");
   std::filesystem::create_symlink(secret, dir.path() / "escape.png");
   std::filesystem::create_symlink(share6, dir.path() / "alias.png");
@@ -189,6 +194,15 @@ TEST(Bundle, ImagePathStaysInsideTheBundle) {
       {"share_6.png", share6},
       {"only", retina},
       {"only.png", retina},
+      {"photo.jpg", photo},
+      {"PHOTO.JPEG", upper},
+      {"anim.gif", anim},
+      {"sharp.jpeg", retinaJpeg},
+      {"photo", std::nullopt},      // no extension means a PNG
+      {"plain.txt", std::nullopt},  // not an image extension: plain.txt.png is looked for
+      {".png", std::nullopt},       // an extension alone names no file
+      {"../photo.jpg", std::nullopt},
+      {"a/photo.gif", std::nullopt},
       {"alias", dir.path() / "alias.png"},  // a link that stays inside is fine
       {"../x", std::nullopt},
       {"a/b", std::nullopt},

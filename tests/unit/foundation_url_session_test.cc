@@ -228,7 +228,8 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheRequest) {
   for (const Case& c : {Case{"/small", 1000, true}, Case{"/small", 999, false}, Case{"/large", kDefaultMaxResponseBytes, false},
                         Case{"/bomb", kDefaultMaxResponseBytes, false}, Case{"/bomb", 32 * 1024 * 1024, true}}) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));
-    URLRequest r = request(server.url(c.path), "POST");
+    // Decoding 20 MB takes seconds in a sanitizer build on a busy machine.
+    URLRequest r = request(server.url(c.path), "POST", std::chrono::seconds(60));
     r.maxResponseBytes = c.limit;
     LogCapture log;
     const Outcome outcome = send(session, r);

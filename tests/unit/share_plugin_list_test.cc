@@ -114,13 +114,21 @@ TEST_F(SharePluginList, TheLastReplyToArriveWinsAndAReaderKeepsTheListItTook) {
     }
   });
   platform::LogCapture quiet;
+  // The writer is joined however the reader's checks end: a return past a joinable thread would end
+  // the test run.
+  struct JoinAtExit {
+    std::atomic<bool>& stopFlag;
+    std::thread& worker;
+    ~JoinAtExit() {
+      stopFlag = true;
+      worker.join();
+    }
+  } joinWriter{stop, writer};
   for (int i = 0; i < 2000; ++i) {
     const auto list = plugin->shareTargets();
     ASSERT_TRUE(list);
     ASSERT_TRUE(*list == a || *list == b || *list == json({"first"}));
   }
-  stop = true;
-  writer.join();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Plugins/Share/share_links.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/shell/command_queue.h"
 #include "platform/shell/notifications.h"
 #include "share_plugin_test_support.h"
 
@@ -263,6 +264,7 @@ TEST_F(SharePluginMenu, TheCopyLinkEntryCopiesTheLinkWithoutItsKeyOrTheImageAsGi
   run("showShareImg", imageArguments());
   tap("复制链接");
   EXPECT_EQ(platform::Pasteboard::general().string(), "https://img.example/p.png?yv_share_type=3");
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"已复制", "已复制"}));
 }
 
 TEST_F(SharePluginMenu, TheBrowserEntryOpensItsLinkInTheSystemOrHandsItToThePage) {
@@ -306,9 +308,16 @@ TEST_F(SharePluginMenu, BadArgumentsReadAsEmptyTextsAndTheMenuStillShows) {
       {"showShareImg", json::array(), "0, 1, 2, 3, 4, 5", {"24"}},
       {"showShareImg", {1, 2, 3, 4, "0", "0"}, "0, 1, 2, 3", {"24", "浏览器", "复制链接"}},
   };
+  // Through the shell's queue, as the page's calls arrive: the action must not throw, and the queue
+  // must send the page nothing.
+  commands->service = plugin;
+  auto queue = std::make_shared<shell::CommandQueue>(commands);
   for (const Case& c : cases) {
     platform::LogCapture log;
-    EXPECT_EQ(showAndList(c.action, c.arguments), c.entries) << c.arguments;
+    EXPECT_TRUE(queue->execute(shell::BridgeCommand(c.arguments, "Share1", "Share", c.action))) << c.arguments;
+    auto menu = onlyMenu();
+    EXPECT_EQ(menu ? entryNames(*menu) : std::vector<std::string>{}, c.entries) << c.arguments;
+    if (menu) menu->cancel();
     EXPECT_TRUE(log.contains("share: " + std::string(c.action) + ": arguments " + c.logged +
                              " are missing or not texts and read as empty texts"))
         << c.arguments << "\n" << (log.lines().empty() ? "" : log.lines()[0]);

@@ -65,6 +65,38 @@ TEST_F(SharePluginOutcome, AnImageShareReportsItsBodyUnchanged) {
   EXPECT_EQ(toasts(), std::vector<std::string>{"QQ空间分享成功"});
 }
 
+TEST(ShareReportRequest, IsAPostOfTheBodyForItsShareKindToTheUntrimmedURL) {
+  const std::string url = "http://127.0.0.1:8/r?k=v";
+  struct Case {
+    ShareOutcome outcome;
+    int platform;
+    std::optional<std::string> body;  // none: no request
+  };
+  const Case cases[] = {
+      {{kCodes, url, "a=SHARE_TYPE&b=SHARE_TYPE"}, share::WeChatTimeline, "a=4&b=4"},
+      {{kCodes, url, "a=SHARE_TYPE"}, share::QQFriend, "a=1"},
+      {{kCodes, url, "no placeholder"}, share::SinaWeibo, "no placeholder"},
+      {{kCodes, url, "a=SHARE_TYPE"}, share::WeChatFamily, "a="},  // no code for a family
+      {{std::nullopt, url, "a=SHARE_TYPE"}, share::QZone, "a=SHARE_TYPE"},  // an image share: unchanged
+      {{std::nullopt, url, ""}, share::QZone, ""},
+      {{kCodes, " \t", "x"}, share::QQFriend, std::nullopt},       // blank once trimmed
+      {{kCodes, " " + url, "x"}, share::QQFriend, std::nullopt},    // trimmed a URL, untrimmed none
+      {{kCodes, "ftp://127.0.0.1/r", "x"}, share::QQFriend, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    platform::LogCapture quiet;
+    const std::optional<platform::URLRequest> request =
+        shareplugin::Shareplugin::makeReportRequest(c.outcome, c.platform);
+    ASSERT_EQ(request.has_value(), c.body.has_value()) << c.outcome.reportURL;
+    if (!request) continue;
+    EXPECT_EQ(request->url.absoluteString(), c.outcome.reportURL);
+    EXPECT_EQ(request->httpMethod, "POST");
+    EXPECT_EQ(request->timeoutInterval.count(), 5.0);
+    EXPECT_EQ(request->httpBody, c.body);
+    EXPECT_EQ(request->maxResponseBytes, 64u * 1024u);
+  }
+}
+
 TEST_F(SharePluginOutcome, TheReportsReplyIsLoggedWithItsStatusAndToken) {
   struct Case {
     foundation_test::LoopbackServer::Reply reply;
@@ -83,6 +115,29 @@ TEST_F(SharePluginOutcome, TheReportsReplyIsLoggedWithItsStatusAndToken) {
     EXPECT_TRUE(waitFor([&] { return log.lines().size() >= 2; }));
     EXPECT_EQ(log.lines(), c.log);
   }
+}
+
+TEST_F(SharePluginOutcome, AFailedReportLogsOnlyItsStatusLine) {
+  // Nothing listens on port 1; a reply past 64 KiB fails the report as well.
+  server.route("/big", {200, R"({"token":")" + std::string(64 * 1024, 'x') + R"("})"});
+  for (const std::string& url : {std::string("http://127.0.0.1:1/r"), server.url("/big")}) {
+    platform::LogCapture log;
+    report({kCodes, url, "x"}, share::Success, share::QQFriend);
+    EXPECT_TRUE(waitFor([&] { return log.contains("0"); })) << url;
+    platform::runMainUntilIdle();
+    for (const std::string& line : log.lines()) EXPECT_FALSE(line.starts_with("data:")) << url << ": " << line;
+  }
+}
+
+TEST_F(SharePluginOutcome, EachSuccessOfOneMenuSendsItsOwnReport) {
+  const auto handler = shareplugin::makeShareStateHandler({kCodes, server.url("/report"), "t=SHARE_TYPE"}, plugin);
+  handler(share::Success, share::QQFriend, nullptr, std::nullopt, std::nullopt, true);
+  handler(share::Success, share::QQFriend, nullptr, std::nullopt, std::nullopt, true);
+  const auto seen = reportsAfterWaiting(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].body, "t=1");
+  EXPECT_EQ(seen[1].body, "t=1");
+  EXPECT_EQ(toasts(), (std::vector<std::string>{"QQ好友分享成功", "QQ好友分享成功"}));
 }
 
 TEST_F(SharePluginOutcome, ABlankReportURLSendsNothingButTheToastStillShows) {

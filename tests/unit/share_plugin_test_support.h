@@ -18,7 +18,6 @@
 #include "platform/shell/command_delegate.h"
 #include "platform/ui/face.h"
 #include "platform/ui/pasteboard.h"
-#include "platform/ui/pasteboard.h"
 #include "share_test_support.h"
 
 namespace sharetest {
@@ -36,9 +35,13 @@ class RecordingCommandDelegate : public shell::CommandDelegate {
   void evalJs(const std::string& script) override { answers.push_back(script); }
   std::string userAgent() const override { return ""; }
   bool URLIsWhitelisted(const platform::URL&) const override { return false; }
-  std::shared_ptr<shell::BridgePlugin> getCommandInstance(const std::string&) override { return nullptr; }
+  std::shared_ptr<shell::BridgePlugin> getCommandInstance(const std::string& name) override {
+    return name == "Share" ? service : nullptr;
+  }
   std::optional<std::filesystem::path> pathForResource(const std::string&) const override { return std::nullopt; }
   std::vector<std::string> answers;
+  // What the service name "Share" finds.
+  std::shared_ptr<shell::BridgePlugin> service;
 };
 
 // The installed face with a pasteboard of its own, empty when the test starts.

@@ -72,8 +72,10 @@ class DesktopOpener : public platform::URLOpener {
     opened.push_back(url.absoluteString());
     return true;
   }
+  void claimScheme(const std::string& scheme) override { claimed.push_back(scheme); }
   std::set<std::string> installed;
   std::vector<std::string> opened;
+  std::vector<std::string> claimed;
 };
 
 // A fresh sharing library and application for each test, with the library's open-URL hook attached,
