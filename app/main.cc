@@ -6,19 +6,23 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 
 #include "app/app_delegate.h"
 #include "app/desktop_application.h"
+#include "platform/analytics/crash_recorder.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/gtk/gtk_face.h"
+#include "platform/gtk/script_engine_hook.h"
 #include "platform/push/device_token_registrar.h"
 #include "platform/ui/web_view.h"
 #include "platform/shell/notifications.h"
@@ -31,6 +35,12 @@
 
 namespace {
 
+// The line the application logs once its start page has finished: the moment the application is on
+// screen for a person, which the start-up benchmark times.
+constexpr const char* kLogFirstPage = "first page finished loading";
+constexpr const char* kLogScreenshotWritten = "screenshot written to %@";
+constexpr const char* kLogScreenshotFailed = "could not write the screenshot to %@";
+
 // The page may hold the screenshot back while it brings something up (the demo page opens the in-app
 // browser for an opened URL): while this is true in the page, the screenshot waits.
 constexpr const char* kScreenshotPendingScript = "window.screenshotPending === true";
@@ -38,11 +48,24 @@ constexpr auto kScreenshotPollInterval = std::chrono::milliseconds(50);
 // The longest the page can hold the screenshot back.
 constexpr int kScreenshotMaxPolls = 200;
 
+// Runs `then` once, when the start page has finished (the root view has painted its web view black),
+// with the web view that shows it.
+void afterFirstPage(std::function<void(std::weak_ptr<platform::WebView>)> then) {
+  auto firstPage = std::make_shared<platform::Observation>();
+  *firstPage = platform::NotificationCenter::defaultCenter().observe(
+      shell::kPageDidLoadNotification, [firstPage, then = std::move(then)](const platform::Notification& notification) {
+        firstPage->reset();  // the first page only
+        std::weak_ptr<platform::WebView> view;
+        if (const auto* shown = notification.objectAs<std::shared_ptr<platform::WebView>>()) view = *shown;
+        then(view);
+      });
+}
+
 void writeScreenshotWhenPageIsReady(std::weak_ptr<platform::WebView> weakView, std::string path, int pollsLeft) {
   const auto view = weakView.lock();
   const auto write = [path] {
     platform::gtk::writeScreenshot(path, [path](bool ok) {
-      platform::log(ok ? "screenshot written to %@" : "could not write the screenshot to %@", {path});
+      platform::log(ok ? kLogScreenshotWritten : kLogScreenshotFailed, {path});
     });
   };
   if (!view || pollsLeft <= 0) {
@@ -60,17 +83,12 @@ void writeScreenshotWhenPageIsReady(std::weak_ptr<platform::WebView> weakView, s
   });
 }
 
-// Once the start page has finished (the root view has painted its web view black), `delay` has passed
-// and the page holds it back no longer, writes the window to `path`.
-void screenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
-  auto firstPage = std::make_shared<platform::Observation>();
-  *firstPage = platform::NotificationCenter::defaultCenter().observe(
-      shell::kPageDidLoadNotification, [firstPage, path, delay](const platform::Notification& notification) {
-        firstPage->reset();  // the first page only
-        std::weak_ptr<platform::WebView> view;
-        if (const auto* shown = notification.objectAs<std::shared_ptr<platform::WebView>>()) view = *shown;
-        platform::dispatchAfterMain(delay, [view, path] { writeScreenshotWhenPageIsReady(view, path, kScreenshotMaxPolls); });
-      });
+// Once the start page has finished, `delay` has passed and the page holds it back no longer, writes
+// the window to `path`.
+void writeScreenshotAfterFirstPage(std::string path, std::chrono::milliseconds delay) {
+  afterFirstPage([path, delay](std::weak_ptr<platform::WebView> view) {
+    platform::dispatchAfterMain(delay, [view, path] { writeScreenshotWhenPageIsReady(view, path, kScreenshotMaxPolls); });
+  });
 }
 
 gboolean quitOnClose(GtkWidget*, GdkEvent*, gpointer application) {
@@ -103,16 +121,21 @@ int main(int argc, char** argv) {
   // GTK has started by now: a GtkApplication starts it before its own "startup" handlers run.
   hooks.installFace = [] {
     if (!platform::gtk::installFace(nullptr, nullptr)) return false;
+    // The web engine's JavaScript engine installs its own handlers of fatal signals when it starts in
+    // this process, over the crash recorder's: the recorder goes back on top of them and passes each
+    // signal on to them.
+    platform::gtk::setScriptEngineStartedHook([] { analytics::CrashRecorder::reinstallHandlers(); });
     // Registration for remote notifications answers with this data directory's device token.
     platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
     return true;
   };
   hooks.didLaunch = [](app::DesktopApplication& application) {
     adoptWindows(GTK_APPLICATION(application.gApplication()));
+    afterFirstPage([](std::weak_ptr<platform::WebView>) { platform::log(kLogFirstPage); });
     if (application.options().screenshot) {
       const double delaySeconds = application.options().screenshotDelaySeconds.value_or(0);
-      screenshotAfterFirstPage(*application.options().screenshot,
-                               std::chrono::milliseconds(std::lround(delaySeconds * 1000)));
+      writeScreenshotAfterFirstPage(*application.options().screenshot,
+                                    std::chrono::milliseconds(std::lround(delaySeconds * 1000)));
     }
   };
   hooks.present = [application = gtkApplication.get()] {

@@ -1,14 +1,15 @@
-// Start-up: the wall time from spawning a program to the line that says its first page has finished.
+// Start-up: the wall time from spawning a program to the line that says its first page has finished,
+// both programs timed to the same moment, with nothing else done on the way:
 //
-//  - app: the real hybridapp with --screenshot; it logs "screenshot written to FILE" once its start page
-//    has finished and the window was written, so its figure includes that step.
+//  - app: the real hybridapp; it logs "first page finished loading" when its start page has finished
+//    (the shell's page-did-load notification of its first page).
 //  - bare: bench/bare_window, a GTK window with one WebKitWebView loading the same index.html; it prints
 //    its line when the load has finished.
 //
-// A whole-process timing, so no Google Benchmark loop: each run is one process. Each program gets fresh
-// data and cache directories for every run, so no run starts warmer than the others; one untimed run
-// of each comes first, so that neither pays for loading its files from disk.
-// The summary gives the medians and the application's time as a multiple of the bare window's.
+// A whole-process timing, so no Google Benchmark loop: each run is one process. Each program is timed
+// cold (fresh data and cache directories) and warm (a second start on the directories its cold start
+// left); one untimed pair of each comes first, so that neither pays for loading its files from disk.
+// The summary gives the medians and the application's times as multiples of the bare window's.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/temp_directory.h"
@@ -39,8 +41,8 @@ using namespace std::chrono_literals;
 constexpr auto kRunTimeout = 60s;
 constexpr int kDefaultRuns = 5;
 
-// The lines each program writes once its first page has finished.
-constexpr const char* kAppFinishedLine = "screenshot written to ";
+// The lines each program writes once its first page has finished (the application's: app/main.cc).
+constexpr const char* kAppFinishedLine = "first page finished loading";
 constexpr const char* kBareFinishedLine = "bare window: load finished";
 // The application quits by itself after this many seconds should the benchmark not end it.
 constexpr const char* kAppExitAfterSeconds = "60";
@@ -152,21 +154,36 @@ std::optional<double> timeUntilLine(const std::vector<std::string>& args, const 
   return seconds;
 }
 
-std::optional<double> runApp() {
-  const testsupport::TempDirectory scratch(kScratchPrefix);
-  if (scratch.path().empty()) return std::nullopt;
-  const std::filesystem::path screenshot = scratch.path() / "screenshot.png";
-  return timeUntilLine({options.app, "--bundle", options.bundle, "--data-dir", (scratch.path() / "app").string(),
-                        "--server", kUnusedServer, "--screenshot", screenshot.string(), "--exit-after",
-                        kAppExitAfterSeconds},
-                       kAppFinishedLine, scratch.path());
+// A cold start and a warm one, in seconds.
+struct StartTimes {
+  double cold = 0;
+  double warm = 0;
+};
+
+// Starts the same program twice in one scratch directory: first with nothing in it, then on what the
+// first start left there.
+std::optional<StartTimes> coldThenWarm(const std::vector<std::string>& args, const std::string& marker,
+                                       const std::filesystem::path& home) {
+  const std::optional<double> cold = timeUntilLine(args, marker, home);
+  if (!cold) return std::nullopt;
+  const std::optional<double> warm = timeUntilLine(args, marker, home);
+  if (!warm) return std::nullopt;
+  return StartTimes{*cold, *warm};
 }
 
-std::optional<double> runBare() {
+std::optional<StartTimes> runApp() {
+  const testsupport::TempDirectory scratch(kScratchPrefix);
+  if (scratch.path().empty()) return std::nullopt;
+  return coldThenWarm({options.app, "--bundle", options.bundle, "--data-dir", (scratch.path() / "app").string(),
+                       "--server", kUnusedServer, "--exit-after", kAppExitAfterSeconds},
+                      kAppFinishedLine, scratch.path());
+}
+
+std::optional<StartTimes> runBare() {
   const testsupport::TempDirectory scratch(kScratchPrefix);
   if (scratch.path().empty()) return std::nullopt;
   const std::filesystem::path page = std::filesystem::path(options.bundle) / "www" / "index.html";
-  return timeUntilLine({options.bare, page.string()}, kBareFinishedLine, scratch.path());
+  return coldThenWarm({options.bare, page.string()}, kBareFinishedLine, scratch.path());
 }
 
 double median(std::vector<double> values) {
@@ -224,23 +241,25 @@ int main(int argc, char** argv) {
 
   // The runs alternate, and so does which program goes first in a round, so that a change in the
   // machine's load during the benchmark falls on both alike.
-  std::vector<double> appSeconds;
-  std::vector<double> bareSeconds;
+  std::vector<double> appCold, appWarm, bareCold, bareWarm;
   for (int round = 0; round < options.runs; ++round) {
     const bool appFirst = round % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool app = (turn == 0) == appFirst;
-      const std::optional<double> seconds = app ? runApp() : runBare();
-      if (!seconds) return 1;
-      (app ? appSeconds : bareSeconds).push_back(*seconds);
-      std::printf("run %d: %-4s %.3f s\n", round + 1, app ? "app" : "bare", *seconds);
+      const std::optional<StartTimes> times = app ? runApp() : runBare();
+      if (!times) return 1;
+      (app ? appCold : bareCold).push_back(times->cold);
+      (app ? appWarm : bareWarm).push_back(times->warm);
+      std::printf("run %d: %-4s cold %.3f s, warm %.3f s\n", round + 1, app ? "app" : "bare", times->cold, times->warm);
       std::fflush(stdout);
     }
   }
 
-  const double app = median(appSeconds);
-  const double bare = median(bareSeconds);
-  std::printf("start to first finished page: %.3f s vs bare WebKitGTK %.3f s, ratio %.2f (median of %zu runs)\n", app,
-              bare, app / bare, appSeconds.size());
+  for (const auto& [name, app, bare] : {std::tuple{"cold", &appCold, &bareCold}, std::tuple{"warm", &appWarm, &bareWarm}}) {
+    const double appMedian = median(*app);
+    const double bareMedian = median(*bare);
+    std::printf("start to first finished page, %s: %.3f s vs bare WebKitGTK %.3f s, ratio %.2f (median of %zu runs)\n",
+                name, appMedian, bareMedian, appMedian / bareMedian, app->size());
+  }
   return 0;
 }

@@ -9,8 +9,9 @@
 // write, sigaction, raise); the text is built in a stack buffer.
 //
 // A web engine installs handlers of its own when its JavaScript engine starts in this process, which
-// is after the recorder was installed; the face calls reinstallHandlers() then, so that the recorder
-// sees every signal first and the engine's handlers still get theirs.
+// is after the recorder was installed; the application calls reinstallHandlers() then (the GTK face
+// tells it when), so that the recorder sees every signal first and the engine's handlers still get
+// theirs.
 //
 // A record line is "signal <number> <milliseconds since the epoch>" or "terminate <milliseconds>".
 

@@ -49,6 +49,9 @@ struct URLRequest {
   URL url;
   URL mainDocumentURL;
   bool mainFrame = true;
+  // Whether a user's own action (a click, a key, a form sent) started the navigation this request is
+  // for, as the engine saw it; a navigation that a script made alone, or that no engine made, has none.
+  bool userGesture = false;
   std::string httpMethod = "GET";
   std::chrono::duration<double> timeoutInterval{60.0};
   std::optional<std::string> httpBody;

@@ -40,6 +40,7 @@ struct PendingNavigation {
   std::string url;
   NavigationType type = NavigationType::Other;
   bool redirect = false;
+  bool userGesture = false;
 };
 
 class NavigationClassifier {

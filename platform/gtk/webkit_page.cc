@@ -8,6 +8,7 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/value_text.h"
 #include "platform/gtk/load_error.h"
+#include "platform/gtk/script_engine_hook.h"
 #include "platform/gtk/web_context.h"
 #include "platform/gtk/webkit_cookie_deletion.h"
 #include "platform/gtk/webkit_workarounds.h"
@@ -211,6 +212,7 @@ bool WebKitPage::ask(const PendingNavigation& navigation, bool mainFrame) {
   URLRequest request;
   request.url = URL::parse(navigation.url).value_or(URL());
   request.mainFrame = mainFrame;
+  request.userGesture = navigation.userGesture;
   request.mainDocumentURL = mainFrame ? request.url : URL::parse(pageURL_).value_or(URL());
   return client_->engineShouldStartLoad(request, navigation.type);
 }
@@ -220,7 +222,8 @@ bool WebKitPage::decideNavigation(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   PendingNavigation navigation{uri ? uri : "", navigationTypeOf(webkit_navigation_action_get_navigation_type(action)),
-                               webkit_navigation_action_is_redirect(action) != FALSE};
+                               webkit_navigation_action_is_redirect(action) != FALSE,
+                               webkit_navigation_action_is_user_gesture(action) != FALSE};
   auto answer = [&](bool allowed) {
     if (allowed) {
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
@@ -361,6 +364,7 @@ void WebKitPage::evaluate(ScriptQueue::Evaluation evaluation) {
         std::unique_ptr<PendingResult> pending(static_cast<PendingResult*>(data));
         GError* rawError = nullptr;
         GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+        scriptValueReceived();
         GErrorPtr error(rawError);
         // A script that threw reports nothing.
         if (auto page = pending->page.lock()) page->scripts_.complete(pending->ticket, error ? std::nullopt : textOfResult(value.get()));
@@ -408,6 +412,7 @@ void WebKitPage::addScriptMessageHandler(const std::string& name) {
 }
 
 void WebKitPage::receiveScriptMessage(IncomingMessage message) {
+  scriptValueReceived();
   if (!client_) return;
   incomingMessages_.push_back(std::move(message));
   if (!messageTurnPending_) readScriptMessages();

@@ -199,8 +199,8 @@ std::shared_ptr<BridgePlugin> WebHostViewController::getCommandInstance(const st
 
 bool WebHostViewController::webViewShouldStartLoadWithRequestNavigationType(platform::WebView& /*webView*/,
                                                                            const platform::URLRequest& request,
-                                                                           platform::NavigationType /*type*/) {
-  return navigationPolicy_.shouldStartLoad(request);
+                                                                           platform::NavigationType type) {
+  return navigationPolicy_.shouldStartLoad(request, type);
 }
 
 void WebHostViewController::webViewDidStartLoad(platform::WebView& /*webView*/) {

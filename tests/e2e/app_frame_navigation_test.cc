@@ -1,7 +1,8 @@
-// A frame's navigation is not taken for the page's own at the application level. The shell opens a
-// top-level navigation to another application's scheme with the desktop; the same navigation in a frame
-// must be refused quietly, or any page could make the application open other applications by framing
-// a link. The root view controller here is the application's own, with its decisions recorded.
+// A frame's navigation is not taken for the page's own at the application level, and a script's is not
+// taken for the user's. The shell opens a link to another application's scheme that the user followed
+// with the desktop; the same navigation in a frame, or made by a script, must be refused, or any page
+// could make the application open other applications. The root view controller here is the
+// application's own, with its decisions recorded.
 
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,13 @@
 
 #include "app/main_view_controller.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/gtk/webkit_engine.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "tests/e2e/app_environment.h"
 #include "tests/e2e/app_fixture.h"
+#include "tests/e2e/synthetic_click.h"
 #include "tests/support/recording_opener.h"
 #include "tests/support/temp_directory.h"
 
@@ -117,15 +120,35 @@ TEST_F(FrameNavigationTest, AFramesNavigationIsRefusedWithoutOpeningItsURL) {
     EXPECT_EQ(decision->allowed, c.allowed) << c.url;
   }
   EXPECT_TRUE(opener_->opened.empty()) << "a frame made the application open " << opener_->opened.front();
+}
 
-  // The page's own navigation to the same kind of URL is the user's, and goes to the desktop.
-  const std::string pageTarget = "hybridapp://page/open";
-  evaluate(view, "location.href = " + nlohmann::json(pageTarget).dump() + "; true");
-  ASSERT_TRUE(platform::runMainUntil([&] { return controller_->decisionFor(pageTarget).has_value(); }, kTimeout));
-  EXPECT_TRUE(controller_->decisionFor(pageTarget)->topLevel);
-  EXPECT_FALSE(controller_->decisionFor(pageTarget)->allowed);
-  EXPECT_EQ(opener_->opened, std::vector<std::string>{pageTarget});
-  EXPECT_EQ(evaluate(view, "document.title"), "framed");
+// A page's script cannot send the user to another application; a link the user clicks can.
+TEST_F(FrameNavigationTest, OnlyALinkTheUserClicksOpensAnotherApplication) {
+  const std::string scriptTarget = "hybridapp://page/by-script";
+  const std::string clickTarget = "hybridapp://page/clicked";
+  // The link covers the whole page, so a click anywhere on the web view follows it.
+  const platform::URL links = page(
+      "links.html", "<html><head><title>links</title></head><body style='margin:0'>"
+                    "<a id='link' href='" + clickTarget + "' style='position:fixed;inset:0'>open</a>"
+                    "<script>onload = function() { location.href = '" + scriptTarget + "'; };</script>"
+                    "</body></html>");
+  platform::WebView& view = *controller_->webView();
+  view.loadRequest(platform::URLRequest(links));
+  ASSERT_TRUE(platform::runMainUntil([&] { return controller_->decisionFor(scriptTarget).has_value(); }, kTimeout))
+      << controller_->describeDecisions();
+  EXPECT_TRUE(controller_->decisionFor(scriptTarget)->topLevel);
+  EXPECT_FALSE(controller_->decisionFor(scriptTarget)->allowed);
+  EXPECT_TRUE(opener_->opened.empty()) << "a script made the application open " << opener_->opened.front();
+  ASSERT_TRUE(waitForPage(view, "document.readyState === 'complete' && document.title === 'links'"));
+
+  auto& engine = dynamic_cast<platform::gtk::WebKitEngine&>(view.engine());
+  clickMiddleOf(engine.widget());
+  ASSERT_TRUE(platform::runMainUntil([&] { return controller_->decisionFor(clickTarget).has_value(); }, kTimeout))
+      << controller_->describeDecisions();
+  EXPECT_TRUE(controller_->decisionFor(clickTarget)->topLevel);
+  EXPECT_FALSE(controller_->decisionFor(clickTarget)->allowed);
+  EXPECT_EQ(opener_->opened, std::vector<std::string>{clickTarget});
+  EXPECT_EQ(evaluate(view, "document.title"), "links");
 }
 
 }  // namespace

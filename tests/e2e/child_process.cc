@@ -7,6 +7,13 @@
 
 namespace e2e {
 
+std::map<std::string, std::string> appEnvironment(const std::filesystem::path& root, const std::string& applicationId) {
+  return {{"XDG_DATA_HOME", (root / "xdg-data").string()},
+          {"XDG_CACHE_HOME", (root / "xdg-cache").string()},
+          {"XDG_CONFIG_HOME", (root / "xdg-config").string()},
+          {"HYBRIDAPP_APPLICATION_ID", applicationId}};
+}
+
 struct ChildProcess::State {
   platform::GObjectPtr<GSubprocess> process;
   platform::GObjectPtr<GCancellable> cancellable;

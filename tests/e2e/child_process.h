@@ -5,6 +5,7 @@
 // awaited with a time-out, and killed if it is still running when the object goes.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace e2e {
+
+// The environment for an application a test starts: its XDG data, cache and configuration directories
+// below `root`, so that nothing it writes lands in the user's home, and `applicationId` as its id.
+std::map<std::string, std::string> appEnvironment(const std::filesystem::path& root, const std::string& applicationId);
 
 class ChildProcess {
  public:

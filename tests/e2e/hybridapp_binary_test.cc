@@ -55,10 +55,7 @@ class HybridAppBinaryTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.ok());
     // Nothing the children write lands in the user's home.
-    environment_ = {{"XDG_DATA_HOME", (root_.path() / "xdg-data").string()},
-                    {"XDG_CACHE_HOME", (root_.path() / "xdg-cache").string()},
-                    {"XDG_CONFIG_HOME", (root_.path() / "xdg-config").string()},
-                    {"HYBRIDAPP_APPLICATION_ID", "org.example.hybridapp.e2e.p" + std::to_string(getpid())}};
+    environment_ = appEnvironment(root_.path(), "org.example.hybridapp.e2e.p" + std::to_string(getpid()));
 
     std::string error;
     server_ = ChildProcess::start(
@@ -140,6 +137,8 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
         << entry.path();
   }
 
+  // The start-up benchmark times the application to this line.
+  EXPECT_TRUE(contains(lines, "first page finished loading")) << app.transcript();
   // The screenshot shows the page: a picture of many colours (text, buttons) with the red header.
   ASSERT_TRUE(contains(lines, "screenshot written to " + shot.string())) << app.transcript();
   GError* error = nullptr;
@@ -246,10 +245,3 @@ TEST_F(HybridAppBinaryTest, ADataDirectoryThatOthersCanWriteIsRefusedAtStart) {
 
 }  // namespace
 }  // namespace e2e
-
-int main(int argc, char** argv) {
-  platform::adoptMainThread();
-  testing::InitGoogleTest(&argc, argv);
-  if (!e2e::adoptOrphanedDescendants()) std::perror("cannot adopt the application's helper processes");
-  return RUN_ALL_TESTS();
-}

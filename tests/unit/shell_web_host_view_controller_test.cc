@@ -212,7 +212,12 @@ TEST_F(ShellWebHostViewController, OnlyWhitelistedPagesLoadAndOthersGoToTheSyste
   EXPECT_FALSE(engine.playNavigation(request("https://evil.test/", false)));
   EXPECT_TRUE(opener->opened.empty());  // a frame never sends the user elsewhere
   EXPECT_FALSE(engine.playNavigation(request("http://example.com.evil.test/"), platform::NavigationType::LinkClicked));
-  EXPECT_FALSE(engine.playNavigation(request("mailto:a@example.com"), platform::NavigationType::LinkClicked));
+  // Another application's URL goes to the desktop only for a link the user followed.
+  platform::URLRequest clicked = request("mailto:a@example.com");
+  clicked.userGesture = true;
+  EXPECT_FALSE(engine.playNavigation(clicked, platform::NavigationType::Other));
+  EXPECT_FALSE(engine.playNavigation(request("mailto:b@example.com"), platform::NavigationType::LinkClicked));
+  EXPECT_FALSE(engine.playNavigation(clicked, platform::NavigationType::LinkClicked));
   EXPECT_EQ(opener->opened, (std::vector<std::string>{"http://example.com.evil.test/", "mailto:a@example.com"}));
 }
 
