@@ -6,6 +6,7 @@
 // development server. The copy-link entry and the cancel button are tapped on the sheet as well.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -204,6 +205,40 @@ TEST_F(ShareOnTheDesktop, TheCopyLinkEntryPutsTheLinkOnTheClipboardAndShowsItsTo
     platform::GCharPtr text(gtk_clipboard_wait_for_text(clipboard));
     ASSERT_TRUE(text);
     EXPECT_STREQ(text.get(), "https://example.com/article/42?from=demo");
+    EXPECT_TRUE(reportLines().empty());
+  });
+}
+
+TEST_F(ShareOnTheDesktop, TheBrowserEntryOpensTheLinkWithTheDesktopsHandler) {
+  // A recording handler of web links for the temporary user: it writes each URL it is started with.
+  const std::filesystem::path data = g_getenv("XDG_DATA_HOME");
+  const std::filesystem::path opened = data / "opened-links.txt";
+  const std::filesystem::path recorder = data / "record-link.sh";
+  ASSERT_TRUE(g_file_set_contents(recorder.c_str(), ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n").c_str(),
+                                  -1, nullptr));
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(data / "applications");
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=Link recorder\nExec=" + recorder.string() +
+                            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n";
+  ASSERT_TRUE(g_file_set_contents((data / "applications" / "link-recorder.desktop").c_str(), entry.c_str(), -1, nullptr));
+  install({"xdg-mime", "default", "link-recorder.desktop", "x-scheme-handler/http", "x-scheme-handler/https"});
+
+  runApplication([&](platform::WebView& view) {
+    openMenu(view, "share-link");
+    tap("浏览器");
+    std::string lines;
+    EXPECT_TRUE(platform::runMainUntil(
+        [&] {
+          platform::GCharPtr text;
+          gchar* read = nullptr;
+          if (g_file_get_contents(opened.c_str(), &read, nullptr, nullptr)) text.reset(read);
+          lines = text ? text.get() : "";
+          return !lines.empty();
+        },
+        kTimeout))
+        << "the desktop's handler of web links was not started";
+    EXPECT_TRUE(lines.starts_with("https://example.com/article/42")) << lines;
+    EXPECT_TRUE(platform::runMainUntil([] { return share::ShareMenu::visibleMenus().empty(); }, kTimeout));
     EXPECT_TRUE(reportLines().empty());
   });
 }
