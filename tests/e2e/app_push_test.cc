@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/desktop_application.h"
+#include "platform/analytics/analytics_client.h"
 #include "platform/analytics/event_store.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/glib_ptr.h"
@@ -127,6 +128,22 @@ TEST_F(PushAppTest, EventsAndPageViewsOfThePageReachTheAnalyticsStore) {
   EXPECT_EQ(rows[0], (json{"event", "e2e-event", json::array({{{"n", 1}}})}));
   EXPECT_EQ(rows[1][0], "page");
   EXPECT_EQ(rows[1][1], "e2e-page");
+}
+
+TEST_F(PushAppTest, AnEventOfThePageReachesTheAnalyticsReportAddress) {
+  platform::Settings::shared().setOverride(platform::kSettingAnalyticsReportURL, AppEnvironment::serverURL() + "/report");
+  evaluate(call("event", "AnalyticsEvent", "customevent", json::array({"e2e-reported", {{"n", 2}}})));
+  ASSERT_TRUE(waitForPage("window.e2eAnswers.event.length === 1"));
+  analytics::AnalyticsClient::shared().report();
+  const auto reported = [&] {
+    const auto lines = log_.lines();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("devserver: POST /report") && line.find(R"("name":"e2e-reported")") != std::string::npos &&
+             line.find(R"("value":[{"n":2}])") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(platform::runMainUntil(reported, kTimeout)) << "the report did not reach the server";
+  platform::Settings::shared().setOverride(platform::kSettingAnalyticsReportURL, "");
 }
 
 TEST_F(PushAppTest, ANotificationOfTheServiceReachesThePageOverTheConnectionAndIsReportedOnce) {
