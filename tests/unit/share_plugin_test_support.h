@@ -63,6 +63,8 @@ class SharePluginFixture : public ShareFixture {
     plugin->attach(screen.webView, {}, commands);
   }
   void TearDown() override {
+    // The service holds the delegate; a test that lets the delegate find the service closes a cycle.
+    commands->service = nullptr;
     ShareFixture::TearDown();
     EXPECT_TRUE(commands->answers.empty()) << commands->answers.front();
   }
