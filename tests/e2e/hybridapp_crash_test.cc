@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "tests/e2e/child_process.h"
@@ -90,6 +91,10 @@ class HybridAppCrashTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.ok());
     environment_ = appEnvironment(root_.path(), "org.example.hybridapp.crash.p" + std::to_string(getpid()));
+    // In the sanitizer build the address sanitizer would take the fault as its own and end the process
+    // before the application's recorder sees it; the recorder is what is under test.
+    const char* sanitizer = g_getenv("ASAN_OPTIONS");
+    environment_["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":handle_segv=0:handle_sigbus=0";
   }
 
   void TearDown() override {
