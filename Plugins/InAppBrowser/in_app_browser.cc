@@ -3,11 +3,11 @@
 #include "Plugins/InAppBrowser/in_app_browser.h"
 
 #include "Plugins/InAppBrowser/in_app_browser_navigation_controller.h"
-#include "Plugins/InAppBrowser/log_summary.h"
 #include "Plugins/InAppBrowser/script_result_bridge.h"
 #include "Plugins/InAppBrowser/system_version.h"
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
@@ -146,7 +146,7 @@ void InAppBrowser::routeURL(const std::string& urlText, const std::string& targe
   if (auto web = webView(); web && web->request()) base = web->request()->url;
   const std::optional<platform::URL> url = platform::URL::resolve(urlText, base);
   if (!url) {
-    platform::log(kLogNotAURL, {logSummary(urlText)});
+    platform::log(kLogNotAURL, {platform::textSummary(urlText)});
     return;
   }
   const std::string route = isSystemUrl(*url) ? kTargetSystem : target;
@@ -188,7 +188,7 @@ void InAppBrowser::openInSystem(const platform::URL& url) {
 void InAppBrowser::openInInAppBrowserWithOptions(const platform::URL& url, const std::string& optionsText) {
   const auto host = viewController();
   if (!host) {
-    platform::log(kLogNoShell, {logSummary(url.absoluteString())});
+    platform::log(kLogNoShell, {platform::textSummary(url.absoluteString())});
     return;
   }
   const InAppBrowserOptions options = InAppBrowserOptions::parseOptions(optionsText);

@@ -2,9 +2,9 @@
 // results back to the application's page.
 
 #include "Plugins/InAppBrowser/in_app_browser.h"
-#include "Plugins/InAppBrowser/log_summary.h"
 #include "Plugins/InAppBrowser/script_result_bridge.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/command_delegate.h"
 
 namespace inappbrowser {
@@ -35,7 +35,7 @@ void InAppBrowser::injectStyleFile(const shell::BridgeCommand& command) { inject
 void InAppBrowser::inject(const shell::BridgeCommand& command, const InjectWrappers& wrappers) {
   const nlohmann::json source = command.argumentAtIndex(0, nullptr);
   if (source.is_null()) {
-    platform::log(kLogNoSource, {logSummary(command.methodName())});
+    platform::log(kLogNoSource, {platform::textSummary(command.methodName())});
     return;
   }
   const std::string& callbackId = command.callbackId();

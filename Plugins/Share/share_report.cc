@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "Plugins/InAppBrowser/log_summary.h"
 #include "Plugins/Share/shareplugin.h"
 #include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
@@ -11,9 +10,6 @@
 
 namespace shareplugin {
 namespace {
-
-// Values from the page or a server reach the log cut to a bounded summary.
-using inappbrowser::logSummary;
 
 constexpr const char* kMethodPost = "POST";
 constexpr const char* kLogData = "data: %@";
@@ -38,7 +34,7 @@ std::optional<platform::URLRequest> Shareplugin::makeReportRequest(const ShareOu
     return std::nullopt;
   }
   if (!isHTTP(url->scheme())) {
-    platform::log(kLogNotHTTP, {logSummary(url->scheme())});
+    platform::log(kLogNotHTTP, {platform::textSummary(url->scheme())});
     return std::nullopt;
   }
   platform::URLRequest request(*url);
@@ -66,7 +62,7 @@ void Shareplugin::handleReportReply(const std::optional<std::string>& data,
   const nlohmann::json reply = platform::readJSON(data.value_or("")).value;
   nlohmann::json token;
   if (reply.is_object() && reply.contains(kTokenKey)) token = reply.at(kTokenKey);
-  platform::log(kLogData, {logSummary(platform::textOf(token))});
+  platform::log(kLogData, {platform::valueSummary(token)});
 }
 
 }  // namespace shareplugin

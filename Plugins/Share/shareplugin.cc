@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "Plugins/InAppBrowser/log_summary.h"
 #include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
@@ -11,9 +10,6 @@
 
 namespace shareplugin {
 namespace {
-
-// Values from the page or a server reach the log cut to a bounded summary.
-using inappbrowser::logSummary;
 
 constexpr const char* kMethodPost = "POST";
 constexpr const char* kLogStatus = "%ld";
@@ -82,8 +78,8 @@ void Shareplugin::handleListReply(const std::optional<std::string>& data,
     readingError = read.error;
   }
   _dic.store(list);
-  if (!list) platform::log(kLogReadingFailed, {logSummary(readingError)});
-  platform::log(kLogData, {logSummary(platform::textOf(list ? *list : nlohmann::json()))});
+  if (!list) platform::log(kLogReadingFailed, {platform::textSummary(readingError)});
+  platform::log(kLogData, {platform::valueSummary(list ? *list : nlohmann::json())});
   if (list && !list->is_array()) platform::log(kLogNotAnArray);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/foundation/log.h"
 #include "platform/push/bounded_json.h"
 #include "platform/push/push_protocol.h"
-#include "platform/ui/application.h"
 
 namespace push {
 namespace {
@@ -34,21 +33,6 @@ std::optional<nlohmann::json> readPushPayloadFile(const std::filesystem::path& f
   std::optional<nlohmann::json> payload = parseBoundedJSONObject(text, kMaxMessageBytes, kMaxNesting, problem);
   if (!payload) platform::log(kLogBadPayload, {file.string(), problem});
   return payload;
-}
-
-bool deliverPushPayloadFile(const std::filesystem::path& file) {
-  const std::optional<nlohmann::json> payload = readPushPayloadFile(file);
-  if (!payload) return false;
-  platform::Application::shared().deliverRemoteNotification(*payload);
-  return true;
-}
-
-bool addPushPayloadToLaunchOptions(const std::filesystem::path& file, nlohmann::json& launchOptions) {
-  if (!launchOptions.is_null() && !launchOptions.is_object()) return false;
-  std::optional<nlohmann::json> payload = readPushPayloadFile(file);
-  if (!payload) return false;
-  launchOptions[platform::kLaunchOptionsRemoteNotificationKey] = std::move(*payload);
-  return true;
 }
 
 }  // namespace push

@@ -16,12 +16,4 @@ namespace push {
 // large, or is not a JSON object.
 std::optional<nlohmann::json> readPushPayloadFile(const std::filesystem::path& file);
 
-// Delivers the payload to the application as a received remote notification; false when the file
-// holds none.
-bool deliverPushPayloadFile(const std::filesystem::path& file);
-
-// Puts the payload into `launchOptions` (an object, or null for none) under the remote-notification
-// key; false, and the options left as they were, when the file holds none.
-bool addPushPayloadToLaunchOptions(const std::filesystem::path& file, nlohmann::json& launchOptions);
-
 }  // namespace push

@@ -46,25 +46,4 @@ TEST_F(PushPayloadFileTest, OnlyAJSONObjectOfBoundedSizeAndDepthIsAPayload) {
   }
 }
 
-TEST_F(PushPayloadFileTest, APayloadIsDeliveredAsARemoteNotificationOrBecomesTheLaunchOptionsEntry) {
-  const testsupport::TempDirectory dir("payload");
-  const auto good = dir.write("good.json", R"({"aps":{"alert":"hi"}})");
-  const auto bad = dir.write("bad.json", "[]");
-  auto received = std::make_shared<RecordingAppDelegate>();
-  platform::Application::shared().setDelegate(received);
-
-  EXPECT_TRUE(push::deliverPushPayloadFile(good));
-  EXPECT_FALSE(push::deliverPushPayloadFile(bad));
-  EXPECT_EQ(received->remoteNotifications, (std::vector<json>{json{{"aps", {{"alert", "hi"}}}}}));
-
-  json options = {{platform::kLaunchOptionsURLKey, "hybridapp://x"}};
-  EXPECT_FALSE(push::addPushPayloadToLaunchOptions(bad, options));
-  EXPECT_EQ(options, (json{{platform::kLaunchOptionsURLKey, "hybridapp://x"}}));
-  EXPECT_TRUE(push::addPushPayloadToLaunchOptions(good, options));
-  EXPECT_EQ(options[platform::kLaunchOptionsRemoteNotificationKey], (json{{"aps", {{"alert", "hi"}}}}));
-  json none;
-  EXPECT_TRUE(push::addPushPayloadToLaunchOptions(good, none));
-  EXPECT_TRUE(none.is_object());
-}
-
 }  // namespace
