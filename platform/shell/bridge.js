@@ -8,7 +8,10 @@
 // message handler as the JSON text of {token, calls}, one message at a time. Answers never come back
 // as code: those given while the native side runs the page's calls come as the message's reply, the
 // JSON text of a list of [callbackId, status, message, keepCallback] (null when there is none); later
-// ones through bridge.callbackFromNative with the message as a literal. Both messages and replies
+// ones through bridge.callbackFromNative with the message as a literal. The engine may run such a
+// script before it resolves a reply sent earlier, so an answer that comes that way while a message is
+// still unanswered waits, and follows the reply's own answers: the page sees every callback's answers
+// in the order the native side gave them. Both messages and replies
 // travel as text because the engine copies a structured value across element by element, which for a
 // few hundred calls holds the native side's main loop for milliseconds, and one text costs a copy.
 (function (pageToken) {
@@ -42,9 +45,23 @@
     if (!Array.isArray(answers)) {
       return;
     }
+    // Through the page's bridge object, as an evaluated answer comes: no message is in flight now, so
+    // these are handed on at once.
     for (var i = 0; i < answers.length; i++) {
       var a = answers[i];
       window.bridge.callbackFromNative(a[0], a[1], a[2], a[3]);
+    }
+  }
+
+  // Answers the native side evaluated while a message's reply was on its way, in arrival order.
+  var held = [];
+
+  function deliverHeld() {
+    var answers = held;
+    held = [];
+    for (var i = 0; i < answers.length; i++) {
+      var a = answers[i];
+      deliver(a[0], a[1], a[2], a[3]);
     }
   }
 
@@ -86,7 +103,11 @@
     try {
       deliverAnswers(answers);
     } finally {
-      postNext();
+      try {
+        deliverHeld();
+      } finally {
+        postNext();
+      }
     }
   }
 
@@ -123,6 +144,14 @@
   }
 
   function callbackFromNative(callbackId, status, message, keepCallback) {
+    if (inFlight) {
+      held.push([callbackId, status, message, keepCallback]);
+      return;
+    }
+    deliver(callbackId, status, message, keepCallback);
+  }
+
+  function deliver(callbackId, status, message, keepCallback) {
     var entry = callbacks[callbackId];
     if (!entry) {
       return;
