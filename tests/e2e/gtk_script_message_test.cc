@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kTimeout = 20s;
+constexpr auto kMessageTimeout = 20s;
 
 class ScriptMessageTest : public testing::Test {
  protected:
@@ -31,7 +31,7 @@ class ScriptMessageTest : public testing::Test {
     view_.reset();
     runMainUntilIdle();
   }
-  bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kTimeout); }
+  bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kMessageTimeout); }
   std::optional<std::string> evaluate(const std::string& script) {
     bool done = false;
     std::optional<std::string> result;
@@ -95,7 +95,7 @@ TEST_F(ScriptMessageTest, ManyMessagesPostedAtOnceAreReadOneATurnInOrderAndEachG
                                  " && Object.keys(window.replies).length === " + std::to_string(kMessages) +
                                  " && window.plainReply !== 'pending'";
   // Each question is one round trip to the page: the wait is for the page's answer, not for a time.
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + kMessageTimeout;
   while (evaluate("!!(" + allReplied + ")") != "true" && std::chrono::steady_clock::now() < deadline) {
   }
   ASSERT_EQ(evaluate("!!(" + allReplied + ")"), "true");

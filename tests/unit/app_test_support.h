@@ -16,6 +16,7 @@
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/cookie_store.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/settings.h"
 #include "platform/share/share_library.h"
 #include "platform/shell/bridge_plugin.h"
@@ -136,6 +137,9 @@ class TempApp {
     shell::PluginRegistry::shared().registerClass<StartupPlugin>("StartupPlugin");
   }
   ~TempApp() {
+    // Work the test's application left queued (a lock release, a deferred dismissal) runs now, against
+    // this test's state, and not in the middle of the next test when tests share one process.
+    platform::runMainUntilIdle();
     shell::PluginRegistry::shared().unregisterClass("StartupPlugin");
     platform::Application::shared().reset();
     share::ShareLibrary::resetForTesting();

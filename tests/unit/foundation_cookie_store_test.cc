@@ -50,7 +50,6 @@ class CookieStoreTest : public testing::Test {
   URLSession session_;
 };
 
-}  // namespace
 
 TEST_F(CookieStoreTest, CookiesFromTheServerLandInTheStore) {
   bool changed = false;
@@ -162,3 +161,5 @@ TEST_F(CookieStoreTest, ACookieWithoutNameOrDomainIsRefused) {
   store().setCookie(noName);
   EXPECT_TRUE(store().cookies().empty());
 }
+
+}  // namespace

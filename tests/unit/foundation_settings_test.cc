@@ -28,7 +28,6 @@ class SettingsTest : public testing::Test {
   std::filesystem::path previousBundle_;
 };
 
-}  // namespace
 
 TEST_F(SettingsTest, CodeOverridesTheEnvironmentWhichOverridesTheFile) {
   bundle_.write("settings.json", R"({"app_server_url": "http://file", "other": 1})");
@@ -103,3 +102,5 @@ TEST(AppDirectories, UseTheRootWhenSetAndXDGOtherwise) {
   EXPECT_EQ(AppDirectories::cacheDirectory(), xdg.path() / "cache" / "hybridapp");
   EXPECT_TRUE(std::filesystem::is_directory(xdg.path() / "share" / "hybridapp"));
 }
+
+}  // namespace

@@ -44,7 +44,6 @@ class URLCacheTest : public testing::Test {
   LoopbackServer server_;
 };
 
-}  // namespace
 
 TEST_F(URLCacheTest, KeepsItsCapacitiesAndDirectory) {
   auto cache = installCache();
@@ -111,3 +110,5 @@ TEST_F(URLCacheTest, EmptyingWithoutASessionWorksAndNotifies) {
   cache->removeAllCachedResponses();
   EXPECT_EQ(cleared, 1);
 }
+
+}  // namespace

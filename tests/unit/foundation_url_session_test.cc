@@ -84,7 +84,6 @@ class URLSessionTest : public testing::Test {
   foundation_test::TempDirectory root_;
 };
 
-}  // namespace
 
 TEST_F(URLSessionTest, SendsMethodAndBodyAndReturnsStatusBodyAndHeaders) {
   LoopbackServer server;
@@ -251,3 +250,5 @@ TEST_F(URLSessionTest, ABodyLargerThanTheRequestAllowsFailsTheRequest) {
   // A body given up half-read leaves the session as it was.
   EXPECT_EQ(send(session, request(server.url("/small"))).data, std::string(1000, 'a'));
 }
+
+}  // namespace

@@ -32,7 +32,7 @@ nlohmann::json describe(const InAppBrowserOptions& o) {
           {"disallowoverscroll", o.disallowoverscroll()}};
 }
 
-struct Case {
+struct OptionCase {
   std::string text;
   // What differs from the defaults.
   std::function<void(InAppBrowserOptions&)> expect;
@@ -51,7 +51,7 @@ TEST(InAppBrowserOptionsTest, DefaultsHoldTheTableValues) {
 
 TEST(InAppBrowserOptionsTest, ParsesEveryFormAsTheTableSays) {
   const std::string longGarbage(200000, ',');
-  const Case cases[] = {
+  const OptionCase cases[] = {
       {"", [](auto&) {}},
       {"location=no", [](auto& o) { o.setLocation(false); }},
       {"LOCATION=NO", [](auto& o) { o.setLocation(false); }},
@@ -111,7 +111,7 @@ TEST(InAppBrowserOptionsTest, ParsesEveryFormAsTheTableSays) {
       {longGarbage + "hidden=yes" + longGarbage, [](auto& o) { o.setHidden(true); }},
       {"\xff\xfe=\x80,location=\xe2\x82\xac", [](auto& o) { o.setLocation(false); }},
   };
-  for (const Case& c : cases) {
+  for (const OptionCase& c : cases) {
     InAppBrowserOptions expected;
     c.expect(expected);
     EXPECT_EQ(describe(InAppBrowserOptions::parseOptions(c.text)), describe(expected))

@@ -22,12 +22,12 @@ namespace {
 
 using shell::UserAgentUtil;
 
-platform::URL url(const std::string& text) { return *platform::URL::parse(text); }
+platform::URL pageURL(const std::string& text) { return *platform::URL::parse(text); }
 
 // A request of a frame inside the page at `page`.
 platform::URLRequest frameRequest(const std::string& text, const std::string& page) {
-  platform::URLRequest request(url(text));
-  request.mainDocumentURL = url(page);
+  platform::URLRequest request(pageURL(text));
+  request.mainDocumentURL = pageURL(page);
   request.mainFrame = false;
   return request;
 }
@@ -93,14 +93,14 @@ std::vector<std::string> loadedURLs(const platform::TestWebEngine& engine) {
 }
 
 TEST_F(BrowserScreenTest, TheFirstLoadTakesTheFreeLockAndLaterLoadsGoAtOnce) {
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   EXPECT_EQ(loadedURLs(engine()), std::vector<std::string>{"https://a.example.com/"});
   const long token = screen->userAgentLockToken();
   EXPECT_NE(token, 0);
   EXPECT_EQ(UserAgentUtil::holderToken(), token);
   EXPECT_EQ(engine().userAgent(), "browser agent");
 
-  screen->navigateTo(url("https://b.example.com/"));
+  screen->navigateTo(pageURL("https://b.example.com/"));
   EXPECT_EQ(loadedURLs(engine()), (std::vector<std::string>{"https://a.example.com/", "https://b.example.com/"}));
   EXPECT_EQ(screen->userAgentLockToken(), token);
 
@@ -113,8 +113,8 @@ TEST_F(BrowserScreenTest, TheFirstLoadTakesTheFreeLockAndLaterLoadsGoAtOnce) {
 TEST_F(BrowserScreenTest, WhileTheMainWebViewHoldsTheLockOnlyTheLatestURLWaits) {
   long mainToken = 0;
   UserAgentUtil::acquireLock([&](long token) { mainToken = token; });
-  screen->navigateTo(url("https://a.example.com/"));
-  screen->navigateTo(url("https://b.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://b.example.com/"));
   EXPECT_TRUE(engines->engineOf(*screen->webView()) == nullptr || loadedURLs(engine()).empty());
   EXPECT_EQ(screen->userAgentLockToken(), 0);
 
@@ -127,7 +127,7 @@ TEST_F(BrowserScreenTest, WhileTheMainWebViewHoldsTheLockOnlyTheLatestURLWaits) 
 TEST_F(BrowserScreenTest, AScreenClosedOrGoneBeforeItsTurnGivesTheLockBack) {
   long mainToken = 0;
   UserAgentUtil::acquireLock([&](long token) { mainToken = token; });
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   screen->close();
   UserAgentUtil::releaseLock(&mainToken);
   EXPECT_EQ(UserAgentUtil::holderToken(), 0);
@@ -135,25 +135,25 @@ TEST_F(BrowserScreenTest, AScreenClosedOrGoneBeforeItsTurnGivesTheLockBack) {
 
   auto other = InAppBrowserViewController::create("browser agent", "shell agent", InAppBrowserOptions());
   UserAgentUtil::acquireLock([&](long token) { mainToken = token; });
-  other->navigateTo(url("https://a.example.com/"));
+  other->navigateTo(pageURL("https://a.example.com/"));
   other.reset();
   UserAgentUtil::releaseLock(&mainToken);
   EXPECT_EQ(UserAgentUtil::holderToken(), 0);
 
   // A screen that goes while it holds the lock lets it go too.
   other = InAppBrowserViewController::create("browser agent", "shell agent", InAppBrowserOptions());
-  other->navigateTo(url("https://a.example.com/"));
+  other->navigateTo(pageURL("https://a.example.com/"));
   EXPECT_NE(UserAgentUtil::holderToken(), 0);
   other.reset();
   EXPECT_EQ(UserAgentUtil::holderToken(), 0);
 }
 
 TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenHoldsTheLock) {
-  screen->navigateTo(url("https://a.example.com/file.pdf"));
+  screen->navigateTo(pageURL("https://a.example.com/file.pdf"));
   engine().setScriptResponder([](const std::string& script) -> std::optional<std::string> {
     return script == "document.body==null" ? std::optional<std::string>("true") : std::nullopt;
   });
-  engine().playNavigation(platform::URLRequest(url("https://a.example.com/file.pdf")));
+  engine().playNavigation(platform::URLRequest(pageURL("https://a.example.com/file.pdf")));
   engine().playStart();
   engine().playFinish();
   // The delegate hears of the finish only once the page has answered, with the agent already back.
@@ -176,13 +176,13 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
 }
 
 TEST_F(BrowserScreenTest, AFinishOvertakenByTheNextPageIsNotPassedOn) {
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   platform::TestWebEngine& page = engine();
-  page.playNavigation(platform::URLRequest(url("https://a.example.com/")));
+  page.playNavigation(platform::URLRequest(pageURL("https://a.example.com/")));
   page.playStart();
   page.playFinish();
   // The next page starts before the first one has answered the body test.
-  page.playNavigation(platform::URLRequest(url("https://b.example.com/")));
+  page.playNavigation(platform::URLRequest(pageURL("https://b.example.com/")));
   page.playStart();
   platform::runMainUntilIdle();
   EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
@@ -192,11 +192,11 @@ TEST_F(BrowserScreenTest, AFinishOvertakenByTheNextPageIsNotPassedOn) {
 }
 
 TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   platform::TestWebEngine& page = engine();
   platform::LogCapture capture;
 
-  EXPECT_TRUE(page.playNavigation(platform::URLRequest(url("https://a.example.com/"))));
+  EXPECT_TRUE(page.playNavigation(platform::URLRequest(pageURL("https://a.example.com/"))));
   page.setCanGoBack(true);
   page.playStart();
   EXPECT_EQ(screen->addressLabel()->text(), "Loading...");
@@ -205,19 +205,19 @@ TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
   EXPECT_FALSE(screen->forwardButton()->isEnabled());
   // A frame's request leaves the recorded URL alone; a redirect of the page changes it.
   EXPECT_TRUE(page.playNavigation(frameRequest("https://ads.example.net/frame", "https://a.example.com/")));
-  EXPECT_EQ(screen->currentURL(), url("https://a.example.com/"));
-  page.playNavigation(platform::URLRequest(url("https://a.example.com/home")));
+  EXPECT_EQ(screen->currentURL(), pageURL("https://a.example.com/"));
+  page.playNavigation(platform::URLRequest(pageURL("https://a.example.com/home")));
   page.playFinish();
   platform::runMainUntilIdle();
   EXPECT_EQ(screen->addressLabel()->text(), "https://a.example.com/home");
   EXPECT_FALSE(screen->spinner()->isAnimating());
   EXPECT_TRUE(screen->spinner()->isHidden());
 
-  page.playNavigation(platform::URLRequest(url("https://gone.example.com/")));
+  page.playNavigation(platform::URLRequest(pageURL("https://gone.example.com/")));
   page.playStart();
   page.playFail({platform::kURLErrorDomain, platform::kURLErrorCannotFindHost, "Could not find host", nullptr});
   EXPECT_EQ(screen->addressLabel()->text(), "Load Error");
-  EXPECT_EQ(screen->currentURL(), url("https://gone.example.com/"));
+  EXPECT_EQ(screen->currentURL(), pageURL("https://gone.example.com/"));
   EXPECT_FALSE(screen->spinner()->isAnimating());
   EXPECT_TRUE(capture.contains("webView:didFailLoadWithError - -1003: Could not find host"));
   page.setCanGoForward(true);
@@ -238,9 +238,9 @@ TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {
 }
 
 TEST_F(BrowserScreenTest, WithoutANavigationDelegateEveryRequestIsRefused) {
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   delegate->allow = false;
-  EXPECT_FALSE(engine().playNavigation(platform::URLRequest(url("https://a.example.com/x"))));
+  EXPECT_FALSE(engine().playNavigation(platform::URLRequest(pageURL("https://a.example.com/x"))));
   delegate->allow = true;
   engine().playStart();
   screen->close();
@@ -248,7 +248,7 @@ TEST_F(BrowserScreenTest, WithoutANavigationDelegateEveryRequestIsRefused) {
   // A page that still finishes after close shows no URL: close forgot it.
   engine().playFinish();
   EXPECT_EQ(screen->addressLabel()->text(), "");
-  EXPECT_FALSE(engine().playNavigation(platform::URLRequest(url("https://a.example.com/y"))));
+  EXPECT_FALSE(engine().playNavigation(platform::URLRequest(pageURL("https://a.example.com/y"))));
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"request https://a.example.com/x", "start", "exit"}));
 }
 
@@ -279,7 +279,7 @@ TEST_F(BrowserScreenTest, CloseTellsTheDelegateAtOnceAndDismissesOnTheNextTurn) 
 TEST_F(BrowserScreenTest, AppearingSetsTheLightStatusBarStyleAndUnloadingLetsTheLockGo) {
   screen->viewWillAppear(false);
   EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
-  screen->navigateTo(url("https://a.example.com/"));
+  screen->navigateTo(pageURL("https://a.example.com/"));
   screen->viewDidUnload();
   EXPECT_EQ(UserAgentUtil::holderToken(), 0);
   ASSERT_EQ(engine().loadedHTML().size(), 1u);

@@ -18,17 +18,8 @@ using namespace pushtest;
 using platform::LogCapture;
 using Kind = platform::RecordingNotificationRegistrar::Call::Kind;
 
-const json kOk = {{"status", 1}, {"message", nullptr}, {"keepCallback", false}};
-const json kError = {{"status", 9}, {"message", nullptr}, {"keepCallback", false}};
-
-void postToken(const std::string& token) {
-  platform::NotificationCenter::defaultCenter().post(platform::kRemoteTokenNotification, token);
-}
-
-platform::RecordingNotificationRegistrar& registrar() {
-  return dynamic_cast<platform::RecordingNotificationRegistrar&>(
-      platform::Application::shared().remoteNotificationRegistrar());
-}
+const json kActionOk = {{"status", 1}, {"message", nullptr}, {"keepCallback", false}};
+const json kActionError = {{"status", 9}, {"message", nullptr}, {"keepCallback", false}};
 
 // The bridge's own lines and the push client's failures, in order.
 std::vector<std::string> pushLines(const LogCapture& log) {
@@ -72,26 +63,26 @@ TEST_F(PushPluginActionsTest, TagsAndUnregistrationLogAndAnswerWhatTheServiceSai
     json answer;
   };
   const Case cases[] = {
-      {"setTag", {"news"}, "/push/tags/set", true, {"[ZqPushPlugin] setTag: news", "[ZqPushPlugin] setTag success"}, kOk},
+      {"setTag", {"news"}, "/push/tags/set", true, {"[ZqPushPlugin] setTag: news", "[ZqPushPlugin] setTag success"}, kActionOk},
       {"setTag", {"news"}, "/push/tags/set", false,
-       {"[ZqPushPlugin] setTag: news", "push: setting a tag failed: status 500: down", "[ZqPushPlugin] setTag error"}, kError},
+       {"[ZqPushPlugin] setTag: news", "push: setting a tag failed: status 500: down", "[ZqPushPlugin] setTag error"}, kActionError},
       {"deleteTag", {"news"}, "/push/tags/delete", true,
-       {"[ZqPushPlugin] deleteTag: news", "[ZqPushPlugin] deleteTag success"}, kOk},
+       {"[ZqPushPlugin] deleteTag: news", "[ZqPushPlugin] deleteTag success"}, kActionOk},
       {"deleteTag", {"news"}, "/push/tags/delete", false,
        {"[ZqPushPlugin] deleteTag: news", "push: deleting a tag failed: status 500: down", "[ZqPushPlugin] deleteTag error"},
-       kError},
+       kActionError},
       {"unRegisterPush", json::array(), "/push/unregister", true,
-       {"[ZqPushPlugin] unRegisterPush", "[ZqPushPlugin] deregisterpush success"}, kOk},
+       {"[ZqPushPlugin] unRegisterPush", "[ZqPushPlugin] deregisterpush success"}, kActionOk},
       {"unRegisterPush", json::array(), "/push/unregister", false,
        {"[ZqPushPlugin] unRegisterPush", "push: unregistration failed: status 500: down",
         "[ZqPushPlugin] deregisterpush error"},
-       kError},
+       kActionError},
   };
   int call = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.action) + (c.serviceOk ? " ok" : " failing"));
     // Registered afresh each time, since a successful unregistration ends the registration.
-    ASSERT_EQ(answerOf(*plugin, "registerPush", {nullptr}, "PushRegister" + std::to_string(++call)), kOk);
+    ASSERT_EQ(answerOf(*plugin, "registerPush", {nullptr}, "PushRegister" + std::to_string(++call)), kActionOk);
     service.route(c.path, c.serviceOk ? ok : down);
     LogCapture log;
     EXPECT_EQ(answerOf(*plugin, c.action, c.args, "Push" + std::to_string(call)), c.answer);
@@ -115,8 +106,8 @@ TEST_F(PushPluginActionsTest, RegisterPushWithoutATokenUsesTheOneOnRecordAndAnsw
   ASSERT_EQ(delegate_->resultsFor("Push1").size(), 1u);
   ASSERT_TRUE(waitFor([&] { return delegate_->resultsFor("Push1").size() == 2; }));
   const auto answers = delegate_->resultsFor("Push1");
-  EXPECT_EQ(answers[0].toJSON(), kOk);
-  EXPECT_EQ(answers[1].toJSON(), kOk);
+  EXPECT_EQ(answers[0].toJSON(), kActionOk);
+  EXPECT_EQ(answers[1].toJSON(), kActionOk);
   EXPECT_EQ(pushLines(log), (std::vector<std::string>{"[ZqPushPlugin] registerPush: account = (null), token = (null)",
                                                       std::string("[ZqPushPlugin] registerDevice result = ") + kToken,
                                                       "[ZqPushPlugin] registerPush success"}));

@@ -15,15 +15,6 @@ using platform::LogCapture;
 using shell::CommandStatus;
 using Kind = platform::RecordingNotificationRegistrar::Call::Kind;
 
-platform::RecordingNotificationRegistrar& registrar() {
-  return dynamic_cast<platform::RecordingNotificationRegistrar&>(
-      platform::Application::shared().remoteNotificationRegistrar());
-}
-
-void postToken(const std::string& token) {
-  platform::NotificationCenter::defaultCenter().post(app::kRemoteTokenNotification, token);
-}
-
 class PushPluginTest : public PushTest {};
 
 TEST_F(PushPluginTest, GetTokenAnswersNullTextBeforeATokenAndTheTokenAfterItKeepingTheCallback) {

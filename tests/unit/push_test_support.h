@@ -19,7 +19,9 @@
 #include "Plugins/Push/push_plugin.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/application_notifications.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
 #include "platform/push/push_client.h"
 #include "platform/push/push_protocol.h"
@@ -184,5 +186,16 @@ class PushTest : public testing::Test {
   testsupport::TempDirectory dir_{"push-test"};
   std::unique_ptr<StandIn> standIn_;
 };
+
+// The registrar the application's desktop face records registrations in.
+inline platform::RecordingNotificationRegistrar& registrar() {
+  return dynamic_cast<platform::RecordingNotificationRegistrar&>(
+      platform::Application::shared().remoteNotificationRegistrar());
+}
+
+// Hands `token` to whoever observes the system's push token, as the system does.
+inline void postToken(const std::string& token) {
+  platform::NotificationCenter::defaultCenter().post(platform::kRemoteTokenNotification, token);
+}
 
 }  // namespace pushtest

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-class RecordingDelegate : public platform::ApplicationDelegate {
+class OpenURLRecordingDelegate : public platform::ApplicationDelegate {
  public:
   bool applicationOpenURLSourceApplicationAnnotation(platform::Application&,
                                                      const std::optional<platform::URL>& url,
@@ -55,7 +55,7 @@ class ShareOpenURLTest : public testing::Test {
         });
   }
 
-  bool open(const std::string& text, RecordingDelegate& delegate) {
+  bool open(const std::string& text, OpenURLRecordingDelegate& delegate) {
     auto url = platform::URL::parse(text);
     EXPECT_TRUE(url.has_value()) << text;
     bool answer = platform::Application::shared().deliverOpenURL(url, "org.example.source", json());
@@ -66,7 +66,7 @@ class ShareOpenURLTest : public testing::Test {
 
 TEST_F(ShareOpenURLTest, LinkedFamiliesRecogniseTheirAnswersAndTheDelegateStillGetsEveryURL) {
   registerFamilies({WeChatFamily, QQFamily, SinaWeibo});
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<OpenURLRecordingDelegate>();
   platform::Application::shared().setDelegate(delegate);
 
   struct Case {
@@ -98,7 +98,7 @@ TEST_F(ShareOpenURLTest, LinkedFamiliesRecogniseTheirAnswersAndTheDelegateStillG
 
 TEST_F(ShareOpenURLTest, UnlinkedFamilyIgnoresItsScheme) {
   registerFamilies({QQFamily});
-  auto delegate = std::make_shared<RecordingDelegate>();
+  auto delegate = std::make_shared<OpenURLRecordingDelegate>();
   platform::Application::shared().setDelegate(delegate);
   open("wx1234://oauth", *delegate);
   EXPECT_FALSE(ShareLibrary::lastAnswer().has_value());
@@ -108,8 +108,8 @@ TEST_F(ShareOpenURLTest, UnlinkedFamilyIgnoresItsScheme) {
 
 TEST_F(ShareOpenURLTest, AnswerIsTakenOnceWhenTheDelegateWasSetAgainAndLogsNoQuery) {
   registerFamilies({WeChatFamily});
-  auto first = std::make_shared<RecordingDelegate>();
-  auto second = std::make_shared<RecordingDelegate>();
+  auto first = std::make_shared<OpenURLRecordingDelegate>();
+  auto second = std::make_shared<OpenURLRecordingDelegate>();
   platform::Application::shared().setDelegate(first);
   platform::Application::shared().setDelegate(second);
   platform::LogCapture log;

@@ -7,7 +7,7 @@ using namespace shell;
 
 namespace {
 
-class RecordingDelegate : public platform::WebViewDelegate {
+class FilterRecordingDelegate : public platform::WebViewDelegate {
  public:
   bool webViewShouldStartLoadWithRequestNavigationType(platform::WebView&, const platform::URLRequest& request,
                                                        platform::NavigationType) override {
@@ -25,7 +25,7 @@ class RecordingDelegate : public platform::WebViewDelegate {
 class ShellWebViewDelegateFilter : public testing::Test {
  protected:
   void SetUp() override {
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<FilterRecordingDelegate>();
     filter = std::make_unique<WebViewDelegateFilter>(std::weak_ptr<platform::WebViewDelegate>(delegate));
     webView = platform::WebView::create({});
     webView->setDelegate(filter.get());
@@ -35,7 +35,7 @@ class ShellWebViewDelegateFilter : public testing::Test {
   static platform::URLRequest request(const char* text) { return platform::URLRequest(*platform::URL::parse(text)); }
 
   platform::ScopedTestWebEngine engines;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<FilterRecordingDelegate> delegate;
   std::unique_ptr<WebViewDelegateFilter> filter;
   std::shared_ptr<platform::WebView> webView;
   platform::TestWebEngine* engine = nullptr;

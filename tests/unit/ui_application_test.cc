@@ -13,9 +13,9 @@
 namespace platform {
 namespace {
 
-class RecordingDelegate : public ApplicationDelegate {
+class ApplicationEventDelegate : public ApplicationDelegate {
  public:
-  explicit RecordingDelegate(std::vector<std::string>& calls) : calls_(calls) {}
+  explicit ApplicationEventDelegate(std::vector<std::string>& calls) : calls_(calls) {}
   bool launchAnswer = true;
   bool openAnswer = true;
   bool applicationDidFinishLaunchingWithOptions(Application&, const nlohmann::json& options) override {
@@ -55,7 +55,7 @@ class ApplicationTest : public testing::Test {
   Application& app = Application::shared();
   std::vector<std::string> calls;
   std::vector<int> hookIds;
-  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(calls);
+  std::shared_ptr<ApplicationEventDelegate> delegate = std::make_shared<ApplicationEventDelegate>(calls);
 };
 
 TEST_F(ApplicationTest, LaunchRunsHooksHandlerNotificationThenLaunchURL) {

@@ -10,9 +10,9 @@
 namespace platform {
 namespace {
 
-class RecordingController : public ViewController {
+class NavigationRecordingController : public ViewController {
  public:
-  RecordingController(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
+  NavigationRecordingController(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
   void viewWillAppear(bool) override { calls_.push_back(name_ + " willAppear"); }
   void viewDidAppear(bool) override { calls_.push_back(name_ + " didAppear"); }
   void viewWillDisappear(bool) override { calls_.push_back(name_ + " willDisappear"); }
@@ -25,7 +25,7 @@ class RecordingController : public ViewController {
 
 TEST(NavigationControllerTest, RootFillsTheViewBetweenTheBarsShown) {
   std::vector<std::string> calls;
-  auto root = std::make_shared<RecordingController>("root", calls);
+  auto root = std::make_shared<NavigationRecordingController>("root", calls);
   auto navigation = NavigationController::create(root);
   EXPECT_EQ(root->parentViewController(), navigation);
   EXPECT_FALSE(root->isViewLoaded());
@@ -49,8 +49,8 @@ TEST(NavigationControllerTest, RootFillsTheViewBetweenTheBarsShown) {
 
 TEST(NavigationControllerTest, PushAndPopSwapTheTopViewAndTellTheControllers) {
   std::vector<std::string> calls;
-  auto root = std::make_shared<RecordingController>("root", calls);
-  auto second = std::make_shared<RecordingController>("second", calls);
+  auto root = std::make_shared<NavigationRecordingController>("root", calls);
+  auto second = std::make_shared<NavigationRecordingController>("second", calls);
   auto navigation = NavigationController::create(root);
   navigation->viewWillAppear(false);
   navigation->viewDidAppear(false);

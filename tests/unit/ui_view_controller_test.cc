@@ -13,9 +13,9 @@ namespace platform {
 namespace {
 
 // Records its life-cycle calls, each prefixed with its own name.
-class RecordingController : public ViewController {
+class LifecycleRecordingController : public ViewController {
  public:
-  RecordingController(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
+  LifecycleRecordingController(std::string name, std::vector<std::string>& calls) : name_(std::move(name)), calls_(calls) {}
   void loadView() override {
     calls_.push_back(name_ + " loadView");
     ViewController::loadView();
@@ -76,8 +76,8 @@ class ViewControllerTest : public testing::Test {
     Settings::shared().clearOverrides();
     runMainUntilIdle();
   }
-  std::shared_ptr<RecordingController> make(const std::string& name) {
-    return std::make_shared<RecordingController>(name, calls);
+  std::shared_ptr<LifecycleRecordingController> make(const std::string& name) {
+    return std::make_shared<LifecycleRecordingController>(name, calls);
   }
 
   std::vector<std::string> calls;

@@ -136,7 +136,7 @@ TEST(ViewTest, ViewCannotBecomePartOfItsOwnSubtree) {
   EXPECT_TRUE(child->subviews().empty());
 }
 
-class RecordingFace : public HeadlessFace {
+class ViewEventFace : public HeadlessFace {
  public:
   std::vector<std::string> events;
   void viewDidChange(View& view) override { events.push_back("change " + textOf(view.frame())); }
@@ -146,7 +146,7 @@ class RecordingFace : public HeadlessFace {
 };
 
 TEST(ViewTest, FaceIsToldAfterEachChange) {
-  auto face = std::make_shared<RecordingFace>();
+  auto face = std::make_shared<ViewEventFace>();
   auto parent = View::create({0, 0, 10, 10});
   auto child = View::create({0, 0, 10, 10});
   {

@@ -18,7 +18,7 @@ URLRequest requestFor(const std::string& text, bool mainFrame = true) {
 }
 
 // Records the delegate calls in order; refuses the URLs it is told to.
-class RecordingDelegate : public WebViewDelegate {
+class WebViewEventDelegate : public WebViewDelegate {
  public:
   std::vector<std::string> calls;
   std::vector<std::string> refused;
@@ -41,7 +41,7 @@ class WebViewTest : public testing::Test {
 
   ScopedTestWebEngine engines;
   std::shared_ptr<WebView> webView = WebView::create({0, 0, 320, 480});
-  RecordingDelegate delegate;
+  WebViewEventDelegate delegate;
 };
 
 TEST_F(WebViewTest, EngineIsMadeOnFirstNeedWithWhatWasSetBefore) {
