@@ -177,9 +177,6 @@ void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
 
 // Runs once the window has been laid out and painted with the model's latest state.
 void capture(const std::shared_ptr<Screenshot>& shot) {
-  // A widget may have asked for a new size while the frame was painted (a renderer that took the model's
-  // latest text, say): GTK draws nothing of a window whose allocation is pending, so it is settled here.
-  gtk_container_check_resize(GTK_CONTAINER(shot->window));
   const int width = gtk_widget_get_allocated_width(shot->window);
   const int height = gtk_widget_get_allocated_height(shot->window);
   shot->image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
