@@ -14,7 +14,13 @@
 //
 // Then a flood: the page queues `--flood` calls (10000 by default) in one task and counts the answers.
 // Its line gives the time until the last answer and the longest turn of the main loop meanwhile (from
-// the end of one wait for events to the start of the next), which the bridge keeps near 8 ms.
+// the end of one wait for events to the start of the next), which the bridge keeps near 8 ms: the
+// longest turn that ran the bridge's own code (a page message read, a call run or answered), and the
+// longest of all turns, which may be one of the engine's or the toolkit's alone; and the most processor
+// time the main thread spent in one turn of the bridge, which a busy machine does not inflate (a turn
+// also lasts while the thread waits for a processor). `--long-turns MS`
+// lists every flood turn longer than MS milliseconds with its start on the monotonic clock, to be
+// matched with a profile taken on that clock (perf record -k CLOCK_MONOTONIC).
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +62,7 @@ constexpr int kDefaultCalls = 2000;
 constexpr int kWarmUpCalls = 200;
 constexpr int kRounds = 5;
 constexpr int kDefaultFloodCalls = 10000;
+constexpr const char* kBridgeMessageSignal = "script-message-with-reply-received::bridge";
 
 constexpr const char* kEchoClassName = "EchoPlugin";
 constexpr const char* kRawMessageHandler = "raw";
@@ -153,6 +160,30 @@ struct LoopState {
   void reset() { *this = LoopState{}; }
 };
 
+// The flood's meter while it runs: the bridge's code marks the turns it runs in.
+testsupport::TurnMeter* floodMeter = nullptr;
+
+void markOwnTurn() {
+  if (floodMeter) floodMeter->markOwnTurn();
+}
+
+// The web view among the descendants of `widget`, if any.
+WebKitWebView* findWebView(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  struct Search {
+    WebKitWebView* found = nullptr;
+  } search;
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (!s->found) s->found = findWebView(child);
+      },
+      &search);
+  return search.found;
+}
+
 // The bench-only service: "echo" answers with its arguments, "finished" takes the page's time and
 // "failed" the reason a call was refused.
 class EchoPlugin : public shell::BridgePlugin {
@@ -164,6 +195,7 @@ class EchoPlugin : public shell::BridgePlugin {
   }
 
   void echo(const shell::BridgeCommand& command) {
+    markOwnTurn();
     commandDelegate()->sendPluginResult(
         shell::BridgeResult::resultWithStatusMessageAsArray(shell::CommandStatus::Ok, command.arguments()),
         command.callbackId());
@@ -217,10 +249,29 @@ class BridgeHarness {
       std::fprintf(stderr, "bridge bench: the Echo service was not made\n");
       return false;
     }
+    // The shell's view is the only web view so far. A second handler of its bridge messages marks the
+    // turns in which the shell reads one, even when no call of it runs in that turn.
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item && !webView_; item = item->next) webView_ = findWebView(GTK_WIDGET(item->data));
+    g_list_free(toplevels);
+    if (!webView_) {
+      std::fprintf(stderr, "bridge bench: the shell's web view was not found\n");
+      return false;
+    }
+    contentManager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(webView_))));
+    messageHandler_ = g_signal_connect(contentManager_.get(), kBridgeMessageSignal,
+                                       G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
+                                                      gpointer) -> gboolean {
+                                         markOwnTurn();
+                                         return FALSE;
+                                       }),
+                                       nullptr);
     return true;
   }
 
   ~BridgeHarness() {
+    if (contentManager_ && messageHandler_ != 0) g_signal_handler_disconnect(contentManager_.get(), messageHandler_);
+    contentManager_.reset();
     plugin_.reset();
     window_.reset();
     controller_.reset();
@@ -251,6 +302,9 @@ class BridgeHarness {
   std::shared_ptr<shell::WebHostViewController> controller_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<EchoPlugin> plugin_;
+  WebKitWebView* webView_ = nullptr;  // the shell's, owned by its window
+  platform::GObjectPtr<WebKitUserContentManager> contentManager_;
+  gulong messageHandler_ = 0;
 };
 
 // A bare WebKitWebView in its own window, with the two message handlers of the raw loop.
@@ -339,6 +393,7 @@ class RawHarness {
 struct Session {
   int calls = kDefaultCalls;
   int floodCalls = kDefaultFloodCalls;
+  int longTurnMilliseconds = 0;  // 0: no turn listed
   BridgeHarness* bridge = nullptr;
   RawHarness* raw = nullptr;
   std::vector<double> bridgePerCall;  // page-measured milliseconds per call, one per iteration
@@ -394,7 +449,7 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Reads "--calls N" and "--flood N" (or "--calls=N", "--flood=N"), left over once Google Benchmark has
+// Reads "--calls N", "--flood N" and "--long-turns MS" (or "--calls=N", ...), left over once Google Benchmark has
 // taken its own flags, into `session`.
 bool parseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -402,7 +457,8 @@ bool parseArguments(int argc, char** argv) {
     int* target = nullptr;
     std::string value;
     for (auto [name, field] : {std::pair<std::string, int*>{"--calls", &session.calls},
-                               std::pair<std::string, int*>{"--flood", &session.floodCalls}}) {
+                               std::pair<std::string, int*>{"--flood", &session.floodCalls},
+                               std::pair<std::string, int*>{"--long-turns", &session.longTurnMilliseconds}}) {
       if (arg == name && i + 1 < argc) {
         target = field;
         value = argv[++i];
@@ -473,14 +529,28 @@ int main(int argc, char** argv) {
 
     std::optional<LoopResult> flood;
     double longestTurn = 0;
+    double longestOwnTurn = 0;
+    double mostOwnProcessor = 0;
     {
       testsupport::TurnMeter meter;
+      if (session.longTurnMilliseconds > 0) meter.keepTurnsLongerThan(session.longTurnMilliseconds * 1000);
+      floodMeter = &meter;
       flood = bridge.flood(session.floodCalls);
+      floodMeter = nullptr;
       longestTurn = meter.longestTurnMilliseconds();
+      longestOwnTurn = meter.longestOwnTurnMilliseconds();
+      mostOwnProcessor = meter.mostOwnTurnProcessorMilliseconds();
+      for (const testsupport::TurnMeter::Turn& turn : meter.keptTurns()) {
+        std::printf("long turn: start %.6f s, %.2f ms (%.2f ms on the processor), %s\n",
+                    static_cast<double>(turn.startMicroseconds) / 1e6, static_cast<double>(turn.durationMicroseconds) / 1000.0,
+                    static_cast<double>(turn.processorMicroseconds) / 1000.0,
+                    turn.own ? "ran the bridge" : "engine or toolkit only");
+      }
     }
     if (!flood) return 1;
-    std::printf("bridge flood: %d calls queued in one task, all answered in %.1f ms, longest main-loop turn %.2f ms\n",
-                session.floodCalls, flood->pageMilliseconds, longestTurn);
+    std::printf("bridge flood: %d calls queued in one task, all answered in %.1f ms, longest main-loop turn "
+                "running the bridge %.2f ms (at most %.2f ms of processor time in one), longest of all turns %.2f ms\n",
+                session.floodCalls, flood->pageMilliseconds, longestOwnTurn, mostOwnProcessor, longestTurn);
   }
   return status;
 }

@@ -4,13 +4,13 @@
 #include <vector>
 
 namespace platform {
-namespace {
-
-using json = nlohmann::json;
-
 std::string tooLargeReason(std::size_t size, std::size_t limit) {
   return "the text is " + std::to_string(size) + " bytes long, more than the limit of " + std::to_string(limit);
 }
+
+namespace {
+
+using json = nlohmann::json;
 
 std::string tooDeepReason(std::size_t limit) {
   return "it nests deeper than " + std::to_string(limit) + " levels";

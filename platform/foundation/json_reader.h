@@ -42,6 +42,10 @@ struct JSONReadResult {
 // Reads one JSON value from `text` (nothing but white space may follow it).
 JSONReadResult readJSON(std::string_view text, const JSONLimits& limits = {});
 
+// The reason given for a text of `size` bytes read with a limit of `limit`, for a reader that takes a
+// text whole (as a string of a web engine) and checks only its size.
+std::string tooLargeReason(std::size_t size, std::size_t limit);
+
 // For a value that arrived already built (by a web engine, from a property list): nothing when it nests
 // at most `maxDepth` levels, otherwise the reason. Walks the value without recursion and stops at the
 // first level too deep.

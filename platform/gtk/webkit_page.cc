@@ -71,8 +71,16 @@ ScriptMessageReply replyTo(JSCValue* message, WebKitScriptMessageReply* reply) {
       GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
       webkit_script_message_reply_ref(reply)});
   return ScriptMessageReply([target](const nlohmann::json& answer) {
-    const std::string text = jsonText(answer);
-    GObjectPtr<JSCValue> value(jsc_value_new_from_json(target->context.get(), text.c_str()));
+    // A text crosses to the page as one string. WebKit copies any other value into the page element
+    // by element, which for a few hundred answers takes milliseconds of the main loop.
+    GObjectPtr<JSCValue> value;
+    if (answer.is_string()) {
+      const std::string& text = answer.get_ref<const std::string&>();
+      GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+      value.reset(jsc_value_new_string_from_bytes(target->context.get(), bytes.get()));
+    } else {
+      value.reset(jsc_value_new_from_json(target->context.get(), jsonText(answer).c_str()));
+    }
     webkit_script_message_reply_return_value(target->reply, value.get());
   });
 }
@@ -438,7 +446,18 @@ void WebKitPage::readScriptMessages() {
 void WebKitPage::deliverScriptMessage(IncomingMessage message) {
   JSCValue* value = message.value.get();
   nlohmann::json body;  // undefined arrives as null
-  if (value && !jsc_value_is_undefined(value)) {
+  if (value && jsc_value_is_string(value)) {
+    // A text is taken as it is: it has no depth, and only its size is checked here. A page that posts
+    // JSON text (the bridge does) is read by the one who knows what it should hold.
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
+    if (size > kDefaultMaxJSONBytes) {
+      log(kLogMessageRefused, {textSummary(message.handler), tooLargeReason(size, kDefaultMaxJSONBytes)});
+      return;
+    }
+    body = std::string(data ? data : "", size);
+  } else if (value && !jsc_value_is_undefined(value)) {
     // The page decides what it posts: its JSON form is read with the same size and depth limits as
     // any other text from outside, so that a deep or huge value is refused before anything copies it.
     GCharPtr text(jsc_value_to_json(value, 0));

@@ -5,10 +5,12 @@
 //
 // The page calls exec(success, failure, service, action, args); calls made in one task go to the
 // native side together, at most MAX_CALLS_PER_MESSAGE to a message, posted to the "bridge" script
-// message handler as {token, calls}, one message at a time. Answers come back as values, never as
-// code or text to parse: those given while the native side runs the page's calls come as the message's
-// reply (a list of [callbackId, status, message, keepCallback]); later ones through
-// bridge.callbackFromNative with the message as a literal.
+// message handler as the JSON text of {token, calls}, one message at a time. Answers never come back
+// as code: those given while the native side runs the page's calls come as the message's reply, the
+// JSON text of a list of [callbackId, status, message, keepCallback] (null when there is none); later
+// ones through bridge.callbackFromNative with the message as a literal. Both messages and replies
+// travel as text because the engine copies a structured value across element by element, which for a
+// few hundred calls holds the native side's main loop for milliseconds, and one text costs a copy.
 (function (pageToken) {
   'use strict';
   if (window.bridge && window.bridge.nativeBridge === true) {
@@ -22,6 +24,11 @@
   // calls at once never holds that loop for long.
   var MAX_CALLS_PER_MESSAGE = 200;
 
+  // Taken at document start, before the page's own scripts, so that a page that replaces JSON's
+  // functions does not change what the bridge sends or reads.
+  var toJSONText = JSON.stringify;
+  var fromJSONText = JSON.parse;
+
   var callbacks = {};
   // Counters start at a random point so that an answer still travelling for the previous document
   // cannot meet a callback of this one with the same identifier.
@@ -30,7 +37,8 @@
   var flushScheduled = false;
   var deviceReadyFired = false;
 
-  function deliverAnswers(answers) {
+  function deliverAnswers(reply) {
+    var answers = typeof reply === 'string' ? fromJSONText(reply) : reply;
     if (!Array.isArray(answers)) {
       return;
     }
@@ -54,7 +62,15 @@
         console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
         continue;
       }
-      var reply = handlers.bridge.postMessage({ token: pageToken, calls: batch });
+      var text;
+      try {
+        text = toJSONText({ token: pageToken, calls: batch });
+      } catch (e) {
+        // A cycle or a BigInt among the arguments: the native side could not have read them either.
+        console.error('bridge: ' + batch.length + ' call(s) dropped, their arguments have no JSON form: ' + e);
+        continue;
+      }
+      var reply = handlers.bridge.postMessage(text);
       if (reply && typeof reply.then === 'function') {
         inFlight = true;
         reply.then(answered, function (e) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/script_literal.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kLogMessageRefused =
     "ERROR: bridge message refused: it does not carry the secret of the application's page (a frame of "
     "another origin?); further refusals on this page are not logged";
+constexpr const char* kLogTextRefused =
+    "ERROR: bridge message refused: %@; further refusals on this page are not logged";
 constexpr const char* kRandomSourceFailed =
     "hybridapp: the system's random source failed; the bridge cannot be secured, so the application stops\n";
 constexpr std::size_t kTokenBytes = 16;
@@ -63,6 +66,19 @@ std::string BridgeMessageGate::bridgeScript() const {
 }
 
 const nlohmann::json* BridgeMessageGate::admit(const nlohmann::json& message) {
+  if (message.is_string()) {
+    platform::JSONReadResult read = platform::readJSON(message.get_ref<const std::string&>());
+    if (!read) {
+      refuse(kLogTextRefused, read.error);
+      return nullptr;
+    }
+    readMessage_ = std::move(read.value);
+    return admitValue(readMessage_);
+  }
+  return admitValue(message);
+}
+
+const nlohmann::json* BridgeMessageGate::admitValue(const nlohmann::json& message) {
   if (message.is_object()) {
     const auto token = message.find(kTokenKey);
     const auto calls = message.find(kCallsKey);
@@ -71,11 +87,18 @@ const nlohmann::json* BridgeMessageGate::admit(const nlohmann::json& message) {
       return &*calls;
     }
   }
-  if (!refusalLogged_) {
-    refusalLogged_ = true;
-    platform::log(kLogMessageRefused);
-  }
+  refuse(kLogMessageRefused);
   return nullptr;
+}
+
+void BridgeMessageGate::refuse(const char* format, const std::string& reason) {
+  if (refusalLogged_) return;
+  refusalLogged_ = true;
+  if (reason.empty()) {
+    platform::log(format);
+  } else {
+    platform::log(format, {reason});
+  }
 }
 
 }  // namespace shell

@@ -16,7 +16,8 @@ namespace shell {
 
 class BridgeMessageGate {
  public:
-  // Keys of the message the bridge script posts: {"token": <secret>, "calls": <batch>}.
+  // Keys of the message the bridge script posts: {"token": <secret>, "calls": <batch>}, as a value or
+  // as its JSON text (the bridge script posts the text).
   static constexpr const char* kTokenKey = "token";
   static constexpr const char* kCallsKey = "calls";
 
@@ -26,15 +27,21 @@ class BridgeMessageGate {
   // The bridge script for the top frame, holding this gate's secret.
   std::string bridgeScript() const;
   // The batch inside `message` when it carries the secret (not copied: the queue checks its depth
-  // before anything copies it); nullptr otherwise. The first refusal on a page
-  // is logged; the rest of that page's refusals are not, so that a frame cannot flood the log.
+  // before anything copies it); nullptr otherwise. A text is read first, with the size and depth
+  // limits of any text from outside; the batch read from it lives until the next message. The first
+  // refusal on a page is logged; the rest of that page's refusals are not, so that a frame cannot
+  // flood the log.
   const nlohmann::json* admit(const nlohmann::json& message);
   // A new page starts: its first refusal is logged again.
   void pageDidStart() { refusalLogged_ = false; }
 
  private:
+  const nlohmann::json* admitValue(const nlohmann::json& message);
+  void refuse(const char* format, const std::string& reason = {});
+
   std::string token_;
   bool refusalLogged_ = false;
+  nlohmann::json readMessage_;  // the last message that came as text
 };
 
 }  // namespace shell

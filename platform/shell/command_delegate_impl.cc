@@ -7,6 +7,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/bridge_command.h"
 #include "platform/shell/script_literal.h"
 #include "platform/shell/user_agent_util.h"
@@ -61,7 +62,10 @@ void CommandDelegateImpl::answerThrough(platform::ScriptMessageReply reply) {
 void CommandDelegateImpl::sendReplies() {
   // Taken out first: a reply's sending may run the page's code in an engine that answers at once.
   std::deque<OpenReply> replies = std::exchange(openReplies_, {});
-  for (OpenReply& open : replies) open.reply.send(open.answers.empty() ? nlohmann::json() : open.answers);
+  // The answers go as their JSON text, which the engine hands over as one string.
+  for (OpenReply& open : replies) {
+    open.reply.send(open.answers.empty() ? nlohmann::json() : nlohmann::json(platform::jsonText(open.answers)));
+  }
 }
 
 void CommandDelegateImpl::watchAnswersTo(const std::string& callbackId) {

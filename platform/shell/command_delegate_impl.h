@@ -28,14 +28,14 @@ class CommandDelegateImpl : public CommandDelegate, public std::enable_shared_fr
   bool watchedCallbackAnswered() const override { return watchedAnswered_; }
 
   // Main thread. From the moment the page's message is read until the queue has run every call it
-  // has, answers go back as message replies ([callbackId, status, message, keepCallback] each, in the
-  // order given) instead of one evaluated script each: each answer joins the newest open reply, and
+  // has, answers go back as message replies (the JSON text of a list of [callbackId, status, message,
+  // keepCallback], in the order given) instead of one evaluated script each: each answer joins the newest open reply, and
   // the open replies are sent, oldest first, once the queue is empty. The engine may hand the page a
   // reply after a script evaluated later, so no answer is evaluated while a reply is open; the page
   // gets its answers in the order they were given. A reply that cannot be sent is not opened.
   void answerThrough(platform::ScriptMessageReply reply);
   void commandQueueDidEmpty() override { sendReplies(); }
-  // Sends every open reply with what it collected (null when nothing), oldest first.
+  // Sends every open reply with the text of what it collected (null when nothing), oldest first.
   void sendReplies();
 
   // Main thread: after this the delegate reaches no view controller; answers are dropped.

@@ -16,35 +16,13 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/e2e/web_view_fixture.h"
 #include "tests/support/turn_meter.h"
 
 namespace platform {
 namespace {
 
-using namespace std::chrono_literals;
-constexpr auto kMessageTimeout = 20s;
-
-class ScriptMessageTest : public testing::Test {
- protected:
-  void SetUp() override { view_ = WebView::create({0, 0, 320, 480}); }
-  void TearDown() override {
-    view_.reset();
-    runMainUntilIdle();
-  }
-  bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kMessageTimeout); }
-  std::optional<std::string> evaluate(const std::string& script) {
-    bool done = false;
-    std::optional<std::string> result;
-    view_->evaluateScript(script, [&](std::optional<std::string> r) {
-      result = std::move(r);
-      done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done; })) << script;
-    return result;
-  }
-
-  std::shared_ptr<WebView> view_;
-};
+using ScriptMessageTest = WebViewTest;
 
 TEST_F(ScriptMessageTest, AMessageBeyondTheLimitsIsRefusedWithOneLineAndTheNextArrives) {
   LogCapture log;
@@ -94,11 +72,7 @@ TEST_F(ScriptMessageTest, ManyMessagesPostedAtOnceAreReadOneATurnInOrderAndEachG
   const std::string allReplied = "window.replies.length === " + std::to_string(kMessages) +
                                  " && Object.keys(window.replies).length === " + std::to_string(kMessages) +
                                  " && window.plainReply !== 'pending'";
-  // Each question is one round trip to the page: the wait is for the page's answer, not for a time.
-  const auto deadline = std::chrono::steady_clock::now() + kMessageTimeout;
-  while (evaluate("!!(" + allReplied + ")") != "true" && std::chrono::steady_clock::now() < deadline) {
-  }
-  ASSERT_EQ(evaluate("!!(" + allReplied + ")"), "true");
+  ASSERT_TRUE(waitForPage(allReplied));
   const nlohmann::json replies = nlohmann::json::parse(evaluate("JSON.stringify(window.replies)").value_or(""));
   ASSERT_EQ(replies.size(), static_cast<std::size_t>(kMessages));
   for (int i = 0; i < kMessages; ++i) {

@@ -1,5 +1,5 @@
 // The bridge's two ways back to the page: answers given while the queue runs the page's calls go back
-// as message replies, as values and in order; answers given once the queue is empty go back as
+// as message replies, the JSON text of their list, in order; answers given once the queue is empty go back as
 // evaluated callback scripts. And only messages that carry the page's secret reach the services.
 
 #include <string>
@@ -60,6 +60,9 @@ class ShellBridgeReply : public shelltest::LoadedShell {
     shell::PluginRegistry::shared().unregisterClass("TimingPlugin");
   }
 
+  // The answers a reply carries: the page gets them as the JSON text of a list; null stays null.
+  static json answersIn(const json& reply) { return reply.is_string() ? json::parse(reply.get<std::string>()) : reply; }
+
   struct Posted {
     std::vector<json> replies;
     // How many scripts had been evaluated when each reply was sent.
@@ -69,7 +72,8 @@ class ShellBridgeReply : public shelltest::LoadedShell {
   Posted post(const json& message) {
     auto posted = std::make_shared<Posted>();
     EXPECT_TRUE(engine->postMessageWithReply(kBridgeMessageHandlerName, message, [this, posted](const json& value) {
-      posted->replies.push_back(value);
+      EXPECT_TRUE(value.is_string() || value.is_null()) << value;
+      posted->replies.push_back(answersIn(value));
       posted->scriptsBeforeReply.push_back(engine->evaluatedScripts().size());
     }));
     platform::runMainUntilIdle();
@@ -124,7 +128,7 @@ TEST_F(ShellBridgeReply, WhileTheQueueIsBusyEveryAnswerWaitsForTheRepliesWhichGo
   // The first message's calls are still running (an action spins the main loop) when the second
   // message is read: its answers and the first message's later ones join the newest reply.
   std::vector<json> replies;
-  auto record = [&](const json& value) { replies.push_back(value); };
+  auto record = [&](const json& value) { replies.push_back(answersIn(value)); };
   bool secondPosted = false;
   platform::dispatchAsyncMain([&] {
     secondPosted = engine->postMessageWithReply(
