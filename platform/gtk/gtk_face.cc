@@ -34,8 +34,14 @@ void GtkFace::viewSubviewsDidChange(View& view) {
 
 void GtkFace::windowRootViewControllerDidChange(Window& window) { screen_.windowRootViewControllerDidChange(window); }
 void GtkFace::windowDidBecomeKeyAndVisible(Window& window) { screen_.windowDidBecomeKeyAndVisible(window); }
-void GtkFace::viewControllerDidPresent(ViewController&, ViewController& presented) { screen_.didPresent(presented); }
-void GtkFace::viewControllerDidDismiss(ViewController&, ViewController& presented) { screen_.didDismiss(presented); }
+void GtkFace::viewControllerDidPresent(ViewController&, ViewController& presented, bool animated,
+                                       TransitionDone done) {
+  screen_.didPresent(presented, animated, std::move(done));
+}
+void GtkFace::viewControllerDidDismiss(ViewController&, ViewController& presented, bool animated,
+                                       TransitionDone done) {
+  screen_.didDismiss(presented, animated, std::move(done));
+}
 
 void GtkFace::presentLocalNotification(const LocalNotification& notification) { showDesktopNotification(notification); }
 void GtkFace::withdrawLocalNotification(const LocalNotification& notification) {

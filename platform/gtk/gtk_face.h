@@ -34,8 +34,10 @@ class GtkFace final : public Face {
   void viewSubviewsDidChange(View& view) override;
   void windowRootViewControllerDidChange(Window& window) override;
   void windowDidBecomeKeyAndVisible(Window& window) override;
-  void viewControllerDidPresent(ViewController& presenter, ViewController& presented) override;
-  void viewControllerDidDismiss(ViewController& presenter, ViewController& presented) override;
+  void viewControllerDidPresent(ViewController& presenter, ViewController& presented, bool animated,
+                                TransitionDone done) override;
+  void viewControllerDidDismiss(ViewController& presenter, ViewController& presented, bool animated,
+                                TransitionDone done) override;
   URLOpener& urlOpener() override { return opener_; }
   PasteboardBackend& pasteboard() override { return pasteboard_; }
   void presentLocalNotification(const LocalNotification& notification) override;
@@ -45,6 +47,8 @@ class GtkFace final : public Face {
 
   // The screen's window (made with the face, shown with the first key window).
   GtkWindow* screenWindow() const { return screen_.window(); }
+  // Whether a presented view is coming in or going out now.
+  bool screenIsMoving() const { return screen_.isMoving(); }
   // The dialog that shows an alert, nullptr when none does.
   GtkWidget* alertDialog(const AlertView& alert) const { return alerts_.dialogOf(alert); }
   // The alerts' dialogs on screen, oldest first.

@@ -63,13 +63,18 @@ ScreenWindow::~ScreenWindow() {
 }
 
 void ScreenWindow::restack() {
+  // A presented view that went without being dismissed leaves nothing to show.
+  std::erase_if(presented_, [](const auto& layer) { return !layer->isLeaving() && !layer->view(); });
   std::vector<std::shared_ptr<View>> shown;
-  if (auto window = shown_.lock()) shown.push_back(window);
-  std::erase_if(presented_, [](const auto& view) { return view.expired(); });
-  for (const auto& presented : presented_) shown.push_back(presented.lock());
-
   std::vector<GtkWidget*> wanted;
-  for (const auto& view : shown) wanted.push_back(GtkViewRenderer::of(*view).widget());
+  if (auto window = shown_.lock()) {
+    shown.push_back(window);
+    wanted.push_back(GtkViewRenderer::of(*window).widget());
+  }
+  for (const auto& layer : presented_) {
+    if (auto view = layer->view()) shown.push_back(view);
+    wanted.push_back(layer->widget());
+  }
   wanted.push_back(statusBar_);
   if (restackChildren(layers_, wanted)) {
     // Each view's renderer places its widget at the view's frame, now that it lies in the screen.
@@ -91,18 +96,32 @@ void ScreenWindow::windowDidBecomeKeyAndVisible(Window& window) {
   gtk_widget_show(window_);
 }
 
-void ScreenWindow::didPresent(ViewController& presented) {
-  presented_.push_back(presented.view());
+void ScreenWindow::didPresent(ViewController& presented, bool animated, std::function<void()> done) {
+  presented_.push_back(std::make_unique<PresentationLayer>(presented.view()));
+  PresentationLayer& layer = *presented_.back();
   restack();
+  layer.bringIn(animated, std::move(done));
 }
 
-void ScreenWindow::didDismiss(ViewController& presented) {
-  if (!presented.isViewLoaded()) return;
-  const auto view = presented.view();
-  std::erase_if(presented_, [&](const auto& shown) { return shown.expired() || shown.lock() == view; });
-  GtkWidget* widget = GtkViewRenderer::of(*view).widget();
-  if (gtk_widget_get_parent(widget) == layers_) gtk_container_remove(GTK_CONTAINER(layers_), widget);
-  restack();
+void ScreenWindow::didDismiss(ViewController& presented, bool animated, std::function<void()> done) {
+  const auto view = presented.isViewLoaded() ? presented.view() : nullptr;
+  const auto found = std::find_if(presented_.begin(), presented_.end(), [&](const auto& layer) {
+    return view && !layer->isLeaving() && layer->view() == view;
+  });
+  if (found == presented_.end()) {
+    done();
+    return;
+  }
+  PresentationLayer* leaving = found->get();
+  leaving->takeOut(animated, [this, leaving, done = std::move(done)] {
+    std::erase_if(presented_, [&](const auto& layer) { return layer.get() == leaving; });
+    restack();
+    done();
+  });
+}
+
+bool ScreenWindow::isMoving() const {
+  return std::any_of(presented_.begin(), presented_.end(), [](const auto& layer) { return layer->isMoving(); });
 }
 
 }  // namespace platform::gtk

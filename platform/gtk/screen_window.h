@@ -4,12 +4,14 @@
 // views, the views of presented controllers above them, and the status bar over the top strip. Main
 // thread only.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtk/gtk.h>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/gtk/presentation_layer.h"
 #include "platform/gtk/signal_connection.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
@@ -28,8 +30,12 @@ class ScreenWindow {
 
   void windowRootViewControllerDidChange(Window& window);
   void windowDidBecomeKeyAndVisible(Window& window);
-  void didPresent(ViewController& presented);
-  void didDismiss(ViewController& presented);
+  // A presented view comes in over the others and goes out again, animated when asked; `done` runs
+  // when it is in place or gone.
+  void didPresent(ViewController& presented, bool animated, std::function<void()> done);
+  void didDismiss(ViewController& presented, bool animated, std::function<void()> done);
+  // Whether a presented view is coming in or going out now.
+  bool isMoving() const;
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
 
@@ -42,7 +48,8 @@ class ScreenWindow {
   GtkWidget* statusBar_ = nullptr;
   SignalConnection drawStatusBar_;
   std::weak_ptr<View> shown_;
-  std::vector<std::weak_ptr<View>> presented_;
+  // Presented views back to front, those on their way out included.
+  std::vector<std::unique_ptr<PresentationLayer>> presented_;
   Observation statusBarChanges_;
 };
 

@@ -2,7 +2,9 @@
 
 #include "platform/gtk/gtk_face.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -15,6 +17,14 @@ namespace platform::gtk {
 namespace {
 
 inline constexpr const char* kLogScreenshotFailed = "Screenshot: could not write %@: %@";
+inline constexpr const char* kLogPageNotCaptured =
+    "Screenshot: a web page could not be captured at its view's size (%@); it is drawn as WebKit last gave it";
+
+// WebKit hands a page's snapshot from its web process, which learns a view's new size some frames after
+// GTK has allocated it: a page that has just come on screen is captured at its old size (or not at
+// all) at first. The capture is made again on later frames until every page's snapshot fits its view;
+// after this many frames it gives up and says so.
+inline constexpr int kCaptureAttempts = 60;
 
 void collectWebViews(GtkWidget* widget, std::vector<GtkWidget*>& found) {
   if (WEBKIT_IS_WEB_VIEW(widget)) {
@@ -37,15 +47,23 @@ struct Screenshot {
   cairo_surface_t* image = nullptr;
   std::vector<GtkWidget*> pages;  // in drawing order
   std::vector<cairo_surface_t*> snapshots;
+  std::vector<std::string> errors;  // one for each page: why its snapshot is missing or does not fit
   std::size_t waiting = 0;
+  int attemptsLeft = kCaptureAttempts;
   GdkFrameClock* clock = nullptr;
   gulong paintHandler = 0;
 
-  ~Screenshot() {
+  ~Screenshot() { clear(); }
+  // Forgets a capture, so that a later frame can make it again.
+  void clear() {
     for (cairo_surface_t* snapshot : snapshots) {
       if (snapshot) cairo_surface_destroy(snapshot);
     }
+    snapshots.clear();
+    pages.clear();
+    errors.clear();
     if (image) cairo_surface_destroy(image);
+    image = nullptr;
   }
 };
 
@@ -71,8 +89,14 @@ void compose(Screenshot& shot) {
     if (!shot.snapshots[i]) continue;
     int x = 0, y = 0;
     gtk_widget_translate_coordinates(shot.pages[i], shot.window, 0, 0, &x, &y);
+    // A snapshot of a size the view no longer has covers no more than the view.
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, gtk_widget_get_allocated_width(shot.pages[i]),
+                    gtk_widget_get_allocated_height(shot.pages[i]));
+    cairo_clip(cr);
     cairo_set_source_surface(cr, shot.snapshots[i], x, y);
     cairo_paint(cr);
+    cairo_restore(cr);
     for (GtkWidget* node = shot.pages[i]; node != shot.window;) {
       GtkWidget* parent = gtk_widget_get_parent(node);
       if (!parent) break;
@@ -109,13 +133,46 @@ void drawAlertDialogs(Screenshot& shot) {
   cairo_destroy(cr);
 }
 
+void waitForPaint(const std::shared_ptr<Screenshot>& shot);
+
 void finish(const std::shared_ptr<Screenshot>& shot) {
   if (--shot->waiting > 0) return;
+  const bool allFit = std::all_of(shot->errors.begin(), shot->errors.end(), [](const auto& e) { return e.empty(); });
+  if (!allFit) {
+    if (--shot->attemptsLeft > 0) {
+      shot->clear();
+      waitForPaint(shot);
+      return;
+    }
+    for (const std::string& error : shot->errors) {
+      if (!error.empty()) log(kLogPageNotCaptured, {error});
+    }
+  }
   compose(*shot);
   drawAlertDialogs(*shot);
   const cairo_status_t status = cairo_surface_write_to_png(shot->image, shot->path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) log(kLogScreenshotFailed, {shot->path, cairo_status_to_string(status)});
   if (shot->done) shot->done(status == CAIRO_STATUS_SUCCESS);
+}
+
+// A page's snapshot has come (or failed): it is kept, with what is wrong with it, for the capture.
+void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<SnapshotPart> part(static_cast<SnapshotPart*>(data));
+  Screenshot& shot = *part->screenshot;
+  GError* error = nullptr;
+  cairo_surface_t* snapshot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  shot.snapshots[part->index] = snapshot;
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(source));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(source));
+  if (!snapshot) {
+    shot.errors[part->index] = error ? error->message : "no snapshot";
+  } else if (cairo_image_surface_get_width(snapshot) != width || cairo_image_surface_get_height(snapshot) != height) {
+    shot.errors[part->index] = "a snapshot of " + std::to_string(cairo_image_surface_get_width(snapshot)) + " x " +
+                               std::to_string(cairo_image_surface_get_height(snapshot)) + " for a view of " +
+                               std::to_string(width) + " x " + std::to_string(height);
+  }
+  if (error) g_error_free(error);
+  finish(part->screenshot);
 }
 
 // Runs once the window has been laid out and painted with the model's latest state.
@@ -131,25 +188,33 @@ void capture(const std::shared_ptr<Screenshot>& shot) {
   // under Xvfb): each page's own snapshot is laid into the image.
   collectWebViews(shot->window, shot->pages);
   shot->snapshots.assign(shot->pages.size(), nullptr);
+  shot->errors.assign(shot->pages.size(), std::string());
   shot->waiting = shot->pages.size() + 1;
   for (std::size_t i = 0; i < shot->pages.size(); ++i) {
-    webkit_web_view_get_snapshot(
-        WEBKIT_WEB_VIEW(shot->pages[i]), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<SnapshotPart> part(static_cast<SnapshotPart*>(data));
-          part->screenshot->snapshots[part->index] =
-              webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          finish(part->screenshot);
-        },
-        new SnapshotPart{shot, i});
+    webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(shot->pages[i]), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshotTaken, new SnapshotPart{shot, i});
   }
   finish(shot);
 }
 
 void onAfterPaint(GdkFrameClock* clock, gpointer data) {
   const std::shared_ptr<Screenshot> shot = *static_cast<std::shared_ptr<Screenshot>*>(data);
+  // A presented view on its way in or out is caught where it comes to rest, a few frames later.
+  if (face() && face()->screenIsMoving()) {
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    return;
+  }
   g_signal_handler_disconnect(clock, shot->paintHandler);  // frees `data`
   capture(shot);
+}
+
+// The capture waits for the next painted frame, so the layout follows the latest model changes.
+void waitForPaint(const std::shared_ptr<Screenshot>& shot) {
+  shot->paintHandler = g_signal_connect_data(
+      shot->clock, "after-paint", G_CALLBACK(onAfterPaint), new std::shared_ptr<Screenshot>(shot),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Screenshot>*>(data); }, GConnectFlags(0));
+  gtk_widget_queue_draw(shot->window);
+  gdk_frame_clock_request_phase(shot->clock, GDK_FRAME_CLOCK_PHASE_PAINT);
 }
 
 }  // namespace
@@ -166,13 +231,8 @@ void writeScreenshot(const std::string& path, std::function<void(bool)> done) {
     });
     return;
   }
-  // The capture waits for the next painted frame, so the layout follows the latest model changes.
   shot->clock = gtk_widget_get_frame_clock(shot->window);
-  shot->paintHandler = g_signal_connect_data(
-      shot->clock, "after-paint", G_CALLBACK(onAfterPaint), new std::shared_ptr<Screenshot>(shot),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Screenshot>*>(data); }, GConnectFlags(0));
-  gtk_widget_queue_draw(shot->window);
-  gdk_frame_clock_request_phase(shot->clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+  waitForPaint(shot);
 }
 
 }  // namespace platform::gtk

@@ -47,6 +47,10 @@ GtkViewRenderer::~GtkViewRenderer() {
 void GtkViewRenderer::viewDidChange() {
   apply();
   if (content_) content_->update();
+  // The subviews' places count from this view's bounds origin, which may have changed.
+  for (const auto& subview : view_.subviews()) {
+    if (auto* renderer = dynamic_cast<GtkViewRenderer*>(subview->renderer())) renderer->apply();
+  }
 }
 
 void GtkViewRenderer::viewSubviewsDidChange() { restack(); }
@@ -61,7 +65,11 @@ void GtkViewRenderer::apply() {
     gtk_widget_show(content);
   }
   GtkWidget* parent = gtk_widget_get_parent(fixed_);
-  if (parent && GTK_IS_FIXED(parent)) gtk_fixed_move(GTK_FIXED(parent), fixed_, points(frame.x), points(frame.y));
+  if (parent && GTK_IS_FIXED(parent)) {
+    const auto superview = view_.superview();
+    const Point origin = superview ? superview->bounds().origin() : Point{};
+    gtk_fixed_move(GTK_FIXED(parent), fixed_, points(frame.x - origin.x), points(frame.y - origin.y));
+  }
   gtk_widget_set_opacity(fixed_, std::clamp(view_.alpha(), 0.0, 1.0));
   gtk_widget_set_visible(fixed_, !view_.isHidden());
   gtk_widget_queue_draw(fixed_);

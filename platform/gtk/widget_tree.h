@@ -24,12 +24,18 @@ inline void removeChildren(GtkWidget* container) {
 }
 
 // Makes `wanted` the children of `fixed`, in that order (GtkFixed draws its children in the order they
-// were put), each at the origin until its renderer places it. False when they were so already.
+// were put), each put anew at the origin until its renderer places it. The children before the first
+// one out of place stay as they are, so a widget in the middle of a transition below a new one goes
+// on undisturbed. False when they were in place already.
 inline bool restackChildren(GtkWidget* fixed, const std::vector<GtkWidget*>& wanted) {
-  if (childrenOf(fixed) == wanted) return false;
-  for (GtkWidget* child : wanted) g_object_ref(child);
-  removeChildren(fixed);
-  for (GtkWidget* child : wanted) {
+  const std::vector<GtkWidget*> current = childrenOf(fixed);
+  if (current == wanted) return false;
+  std::size_t kept = 0;
+  while (kept < current.size() && kept < wanted.size() && current[kept] == wanted[kept]) ++kept;
+  for (std::size_t i = kept; i < wanted.size(); ++i) g_object_ref(wanted[i]);
+  for (std::size_t i = kept; i < current.size(); ++i) gtk_container_remove(GTK_CONTAINER(fixed), current[i]);
+  for (std::size_t i = kept; i < wanted.size(); ++i) {
+    GtkWidget* child = wanted[i];
     if (GtkWidget* parent = gtk_widget_get_parent(child)) gtk_container_remove(GTK_CONTAINER(parent), child);
     gtk_fixed_put(GTK_FIXED(fixed), child, 0, 0);
     g_object_unref(child);

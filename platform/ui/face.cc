@@ -36,11 +36,13 @@ void ForwardingFace::windowRootViewControllerDidChange(Window& window) {
   inner_->windowRootViewControllerDidChange(window);
 }
 void ForwardingFace::windowDidBecomeKeyAndVisible(Window& window) { inner_->windowDidBecomeKeyAndVisible(window); }
-void ForwardingFace::viewControllerDidPresent(ViewController& presenter, ViewController& presented) {
-  inner_->viewControllerDidPresent(presenter, presented);
+void ForwardingFace::viewControllerDidPresent(ViewController& presenter, ViewController& presented, bool animated,
+                                              TransitionDone done) {
+  inner_->viewControllerDidPresent(presenter, presented, animated, std::move(done));
 }
-void ForwardingFace::viewControllerDidDismiss(ViewController& presenter, ViewController& presented) {
-  inner_->viewControllerDidDismiss(presenter, presented);
+void ForwardingFace::viewControllerDidDismiss(ViewController& presenter, ViewController& presented, bool animated,
+                                              TransitionDone done) {
+  inner_->viewControllerDidDismiss(presenter, presented, animated, std::move(done));
 }
 URLOpener& ForwardingFace::urlOpener() { return inner_->urlOpener(); }
 PasteboardBackend& ForwardingFace::pasteboard() { return inner_->pasteboard(); }

@@ -6,6 +6,7 @@
 // The headless face draws nothing and the GTK face draws with GTK; installing either is one call.
 // Main thread only.
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -20,6 +21,10 @@ class WebEngineClient;
 class WebView;
 class Window;
 struct LocalNotification;
+
+// Called once by a face when a presented view has come in or gone out: at the end of its animation, or
+// at once when it does not animate.
+using TransitionDone = std::function<void()>;
 
 class Face {
  public:
@@ -37,9 +42,12 @@ class Face {
   virtual void viewSubviewsDidChange(View& view) = 0;  // added, removed, reordered
   virtual void windowRootViewControllerDidChange(Window& window) = 0;
   virtual void windowDidBecomeKeyAndVisible(Window& window) = 0;
-  // A presented controller's view lies above the window until it is dismissed.
-  virtual void viewControllerDidPresent(ViewController& presenter, ViewController& presented) = 0;
-  virtual void viewControllerDidDismiss(ViewController& presenter, ViewController& presented) = 0;
+  // A presented controller's view lies above the window until it is dismissed. With `animated` the face
+  // moves it in or out as its toolkit can, and calls `done` when that has ended.
+  virtual void viewControllerDidPresent(ViewController& presenter, ViewController& presented, bool animated,
+                                        TransitionDone done) = 0;
+  virtual void viewControllerDidDismiss(ViewController& presenter, ViewController& presented, bool animated,
+                                        TransitionDone done) = 0;
 
   // The desktop.
   virtual URLOpener& urlOpener() = 0;
@@ -69,8 +77,10 @@ class ForwardingFace : public Face {
   void viewSubviewsDidChange(View& view) override;
   void windowRootViewControllerDidChange(Window& window) override;
   void windowDidBecomeKeyAndVisible(Window& window) override;
-  void viewControllerDidPresent(ViewController& presenter, ViewController& presented) override;
-  void viewControllerDidDismiss(ViewController& presenter, ViewController& presented) override;
+  void viewControllerDidPresent(ViewController& presenter, ViewController& presented, bool animated,
+                                TransitionDone done) override;
+  void viewControllerDidDismiss(ViewController& presenter, ViewController& presented, bool animated,
+                                TransitionDone done) override;
   URLOpener& urlOpener() override;
   PasteboardBackend& pasteboard() override;
   void presentLocalNotification(const LocalNotification& notification) override;

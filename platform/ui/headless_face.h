@@ -20,8 +20,9 @@ class HeadlessFace : public Face {
   void viewSubviewsDidChange(View&) override {}
   void windowRootViewControllerDidChange(Window&) override {}
   void windowDidBecomeKeyAndVisible(Window&) override {}
-  void viewControllerDidPresent(ViewController&, ViewController&) override {}
-  void viewControllerDidDismiss(ViewController&, ViewController&) override {}
+  // Nothing moves: each transition has ended as soon as it is asked for.
+  void viewControllerDidPresent(ViewController&, ViewController&, bool, TransitionDone done) override { done(); }
+  void viewControllerDidDismiss(ViewController&, ViewController&, bool, TransitionDone done) override { done(); }
   URLOpener& urlOpener() override { return *opener_; }
   PasteboardBackend& pasteboard() override { return *pasteboard_; }
   void presentLocalNotification(const LocalNotification&) override {}

@@ -46,6 +46,17 @@ void View::setFrame(Rect frame) {
   notifyChanged();
 }
 
+void View::setBounds(Rect bounds) {
+  const bool moved = bounds.origin() != boundsOrigin_;
+  boundsOrigin_ = bounds.origin();
+  if (bounds.size() != frame_.size()) {
+    setFrame({frame_.x + (frame_.width - bounds.width) / 2, frame_.y + (frame_.height - bounds.height) / 2,
+              bounds.width, bounds.height});
+  } else if (moved) {
+    notifyChanged();
+  }
+}
+
 void View::resizeSubviews(Size oldSize) {
   // A copy, so that a face reacting to a change cannot invalidate the iteration.
   const auto subviews = subviews_;

@@ -27,7 +27,11 @@ class View : public std::enable_shared_from_this<View> {
 
   Rect frame() const { return frame_; }
   void setFrame(Rect frame);  // resizes subviews by their autoresizing masks when autoresizesSubviews
-  Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+  // The view's own coordinates: the frame's size, and the point shown at the view's top left (0, 0
+  // unless set), which is where the subviews' frames count from. A new frame leaves the origin alone.
+  Rect bounds() const { return {boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height}; }
+  // A new size resizes the frame about its centre, which stays where it is.
+  void setBounds(Rect bounds);
 
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
@@ -89,6 +93,7 @@ class View : public std::enable_shared_from_this<View> {
   void resizeSubviews(Size oldSize);
 
   Rect frame_;
+  Point boundsOrigin_;
   bool hidden_ = false;
   double alpha_ = 1.0;
   Color backgroundColor_ = Color::clear();

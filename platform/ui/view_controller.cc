@@ -14,8 +14,8 @@ inline constexpr const char* kLogAlreadyPresented =
     "ViewController: refused to present a controller that is already presented";
 inline constexpr const char* kLogNothingToDismiss = "ViewController: nothing to dismiss";
 
-// Completions run after the call that asked for them has returned, as after the end of an animation,
-// so a caller never sees its completion run in the middle of its own code.
+// Completions run once the face's transition has ended, and always after the call that asked for them
+// has returned, so a caller never sees its completion run in the middle of its own code.
 void completeLater(std::function<void()> completion) {
   if (completion) dispatchAsyncMain(std::move(completion));
 }
@@ -60,9 +60,9 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
   controller->presenting_ = weak_from_this();
   controller->view()->setFrame(defaultFrame());
   controller->viewWillAppear(animated);
-  Face::current().viewControllerDidPresent(*this, *controller);
+  Face::current().viewControllerDidPresent(*this, *controller, animated,
+                                           [completion = std::move(completion)] { completeLater(completion); });
   controller->viewDidAppear(animated);
-  completeLater(std::move(completion));
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
@@ -79,9 +79,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
   dismissed->viewWillDisappear(animated);
   presenter->presented_.reset();
   dismissed->presenting_.reset();
-  Face::current().viewControllerDidDismiss(*presenter, *dismissed);
+  Face::current().viewControllerDidDismiss(*presenter, *dismissed, animated,
+                                           [completion = std::move(completion)] { completeLater(completion); });
   dismissed->viewDidDisappear(animated);
-  completeLater(std::move(completion));
 }
 
 }  // namespace platform

@@ -174,6 +174,7 @@ TEST_F(BrowserLayoutTest, ShowingAndHidingABarMovesTheWebViewAndTheLabel) {
     std::string position;
     Rect webView;
     std::optional<double> labelY;  // none: the label is hidden and stays where it was
+    platform::Point origin{};      // of the screen view's bounds
   };
   const Case cases[] = {
       {"label shown over a toolbar", Bar::Location, true, true, "", {0, 0, W, H - 65}, H - 65},
@@ -187,9 +188,18 @@ TEST_F(BrowserLayoutTest, ShowingAndHidingABarMovesTheWebViewAndTheLabel) {
        std::nullopt},
       {"toolbar hidden under the label", Bar::Toolbar, false, true, "", {0, 0, W, H - 21}, H - 21},
       {"toolbar hidden without the label", Bar::Toolbar, false, false, "", {0, 0, W, H}, std::nullopt},
+      // The web view takes the bounds' origin; the label's y counts from the bounds' top as ever.
+      {"label shown over a toolbar in shifted bounds", Bar::Location, true, true, "", {8, -12, W, H - 65}, H - 65,
+       {8, -12}},
+      {"label hidden alone in shifted bounds", Bar::Location, false, false, "", {8, -12, W, H}, std::nullopt, {8, -12}},
+      {"toolbar shown at the top in shifted bounds", Bar::Toolbar, true, false, "top", {8, 32, W, H - 44},
+       std::nullopt, {8, -12}},
+      {"toolbar hidden under the label in shifted bounds", Bar::Toolbar, false, true, "", {8, -12, W, H - 21}, H - 21,
+       {8, -12}},
   };
   for (const Case& c : cases) {
     const auto screen = make();
+    screen->view()->setBounds({c.origin.x, c.origin.y, W, H});
     // The other bar as the case has it, and the bar itself in the opposite of its new state.
     if (c.bar == Bar::Location) {
       screen->showToolBar(c.otherVisible, "");

@@ -38,13 +38,35 @@ class LifecycleRecordingController : public ViewController {
 class RecordingFace : public HeadlessFace {
  public:
   explicit RecordingFace(std::vector<std::string>& calls) : calls_(calls) {}
-  void viewControllerDidPresent(ViewController&, ViewController&) override { calls_.push_back("face didPresent"); }
-  void viewControllerDidDismiss(ViewController&, ViewController&) override { calls_.push_back("face didDismiss"); }
+  void viewControllerDidPresent(ViewController&, ViewController&, bool animated, TransitionDone done) override {
+    calls_.push_back(animated ? "face didPresent animated" : "face didPresent");
+    transition(std::move(done));
+  }
+  void viewControllerDidDismiss(ViewController&, ViewController&, bool animated, TransitionDone done) override {
+    calls_.push_back(animated ? "face didDismiss animated" : "face didDismiss");
+    transition(std::move(done));
+  }
   void windowDidBecomeKeyAndVisible(Window&) override { calls_.push_back("window shown"); }
   void windowRootViewControllerDidChange(Window&) override { calls_.push_back("window root"); }
 
+  // While set, a transition runs until the test ends it with endTransitions.
+  bool animates = false;
+  void endTransitions() {
+    auto running = std::move(running_);
+    running_.clear();
+    for (auto& done : running) done();
+  }
+
  private:
+  void transition(TransitionDone done) {
+    if (animates) {
+      running_.push_back(std::move(done));
+    } else {
+      done();
+    }
+  }
   std::vector<std::string>& calls_;
+  std::vector<TransitionDone> running_;
 };
 
 class ViewControllerTest : public testing::Test {
@@ -59,7 +81,8 @@ class ViewControllerTest : public testing::Test {
   }
 
   std::vector<std::string> calls;
-  ScopedFace face{std::make_shared<RecordingFace>(calls)};
+  std::shared_ptr<RecordingFace> recording = std::make_shared<RecordingFace>(calls);
+  ScopedFace face{recording};
 };
 
 TEST_F(ViewControllerTest, ViewLoadsLazilyOnceWithTheScreenBounds) {
@@ -95,7 +118,7 @@ TEST_F(ViewControllerTest, PresentAndDismissLinkTheControllersAndCompleteLater) 
   EXPECT_EQ(presented->presentingViewController(), presenter);
   EXPECT_EQ(presented->view()->frame(), Screen::main().bounds());
   EXPECT_EQ(calls, (std::vector<std::string>{"presented loadView", "presented viewDidLoad", "presented viewWillAppear",
-                                             "face didPresent", "presented viewDidAppear"}));
+                                             "face didPresent animated", "presented viewDidAppear"}));
   EXPECT_FALSE(presentDone);
   runMainUntilIdle();
   EXPECT_TRUE(presentDone);
@@ -112,7 +135,7 @@ TEST_F(ViewControllerTest, PresentAndDismissLinkTheControllersAndCompleteLater) 
   presented->dismissViewController(true, [&] { dismissDone = true; });
   EXPECT_EQ(presenter->presentedViewController(), nullptr);
   EXPECT_EQ(presented->presentingViewController(), nullptr);
-  EXPECT_EQ(calls, (std::vector<std::string>{"presented viewWillDisappear", "face didDismiss",
+  EXPECT_EQ(calls, (std::vector<std::string>{"presented viewWillDisappear", "face didDismiss animated",
                                              "presented viewDidDisappear"}));
   EXPECT_FALSE(dismissDone);
   runMainUntilIdle();
@@ -123,6 +146,30 @@ TEST_F(ViewControllerTest, PresentAndDismissLinkTheControllersAndCompleteLater) 
   presenter->dismissViewController(false, [&] { calls.push_back("completion"); });
   runMainUntilIdle();
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ViewControllerTest, ACompletionWaitsForTheFacesTransitionToEnd) {
+  auto presenter = make("presenter");
+  auto presented = make("presented");
+  recording->animates = true;
+  bool presentDone = false;
+  presenter->presentViewController(presented, true, [&] { presentDone = true; });
+  runMainUntilIdle();
+  EXPECT_FALSE(presentDone) << "the view is still coming in";
+  recording->endTransitions();
+  EXPECT_FALSE(presentDone) << "a completion never runs inside the face's call";
+  runMainUntilIdle();
+  EXPECT_TRUE(presentDone);
+
+  // The model lets the controller go at once; only the completion waits for the view to have gone.
+  bool dismissDone = false;
+  presenter->dismissViewController(true, [&] { dismissDone = true; });
+  EXPECT_EQ(presenter->presentedViewController(), nullptr);
+  runMainUntilIdle();
+  EXPECT_FALSE(dismissDone);
+  recording->endTransitions();
+  runMainUntilIdle();
+  EXPECT_TRUE(dismissDone);
 }
 
 TEST_F(ViewControllerTest, ChildOfAPresentedContainerFindsThePresenter) {

@@ -43,8 +43,7 @@
     window.screenshotPending = true;
     window.bridge.exec(function (message) {
       listEvent(true, message);
-      // The browser's page is drawn a moment after it has loaded.
-      if (message && message.type === 'loadstop') setTimeout(function () { window.screenshotPending = false; }, 500);
+      if (message && message.type === 'loadstop') window.screenshotPending = false;
     }, function (message) {
       listEvent(false, message);
       window.screenshotPending = false;
