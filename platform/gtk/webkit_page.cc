@@ -23,6 +23,14 @@ inline constexpr const char* kMessageNotSerializable = "it has no JSON form";
 inline constexpr const char* kLogHandlerTaken = "WebKitEngine: script message handler %@ is already registered";
 inline constexpr const char* kScriptMessageSignal = "script-message-with-reply-received::";
 inline constexpr const char* kBlankPage = "about:blank";
+// Resolves once the document has been parsed (at once if it already has). It runs in a script world of
+// its own, so nothing the page defines can answer in its place.
+inline constexpr const char* kDocumentReadyScript =
+    "if (document.readyState !== 'loading') return true;"
+    "return new Promise(function (resolve) {"
+    "  document.addEventListener('DOMContentLoaded', function () { resolve(true); }, {once: true});"
+    "});";
+inline constexpr const char* kDocumentReadyWorld = "hybridapp-document-ready";
 
 using Event = PageLoad::Event;
 
@@ -314,17 +322,24 @@ void WebKitPage::loadChanged(WebKitLoadEvent event) {
       const gchar* uri = webkit_web_view_get_uri(webView_.get());
       pageURL_ = uri ? uri : "";
       classifier_.dropExpectedPageNavigations();
+      documentReady_ = false;
+      ++documentGeneration_;
+      awaitDocument();
       handle(Event::Commit);
       return;
     }
     case WEBKIT_LOAD_FINISHED:
       static_assert(workarounds::kFinishedFollowsFailure);
+      // A finished load has parsed its document, whether or not its answer has come yet.
+      documentReady_ = true;
       handle(Event::Finish);
       return;
   }
 }
 
 bool WebKitPage::loadFailed(const GError& error) {
+  // A load that ended parses no more: the document that stays is the one scripts run in.
+  documentReady_ = true;
   handle(Event::Fail, &error);
   // Handled in every case, so WebKit loads no error page of its own in place of the page.
   return true;
@@ -347,9 +362,35 @@ void WebKitPage::handle(PageLoad::Event event, const GError* failure) {
 // Scripts --------------------------------------------------------------------------------------------
 
 void WebKitPage::updateScriptWait() {
-  const bool wait = load_.isProvisional() || classifier_.awaitsRequestedPage();
+  const bool wait = load_.isProvisional() || classifier_.awaitsRequestedPage() || !documentReady_;
   if (wait == scripts_.isWaiting()) return;
   for (ScriptQueue::Evaluation& ready : scripts_.setWaiting(wait)) evaluate(std::move(ready));
+}
+
+void WebKitPage::awaitDocument() {
+  struct Waiter {
+    std::weak_ptr<WebKitPage> page;
+    std::uint64_t generation;
+  };
+  webkit_web_view_call_async_javascript_function(
+      webView_.get(), kDocumentReadyScript, -1, nullptr, kDocumentReadyWorld, nullptr, cancellable_.get(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Waiter> waiter(static_cast<Waiter*>(data));
+        GError* rawError = nullptr;
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &rawError));
+        GErrorPtr error(rawError);
+        // An error (the document went before it was parsed, or scripts cannot run in it) ends the wait
+        // too: the next commit, if any, starts a wait of its own.
+        if (auto page = waiter->page.lock()) page->documentBecameReady(waiter->generation);
+      },
+      new Waiter{weak_from_this(), documentGeneration_});
+}
+
+void WebKitPage::documentBecameReady(std::uint64_t generation) {
+  if (!client_ || generation != documentGeneration_ || documentReady_) return;
+  documentReady_ = true;
+  updateScriptWait();
 }
 
 void WebKitPage::evaluateScript(const std::string& script, WebEngine::ScriptCompletion completion) {

@@ -12,6 +12,7 @@
 // a script's result, which WebKit may hand back after the page has gone, checks that the page is still
 // there. Main thread only.
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -87,8 +88,12 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
   void expectPageNavigation(const std::string& url);
   // Goes back or forward (`go`) to `item`, when there is one.
   void travelTo(WebKitBackForwardListItem* item, void (*go)(WebKitWebView*));
-  // Scripts wait while a page is on its way to commit.
+  // Scripts wait while a page is on its way to commit, and after its commit until its document has been
+  // parsed: a script asked for during a load runs in the new page as the user will see it.
   void updateScriptWait();
+  // Asks the committed document to say when it has been parsed.
+  void awaitDocument();
+  void documentBecameReady(std::uint64_t generation);
   void evaluate(ScriptQueue::Evaluation evaluation);
 
   WebEngineClient* client_;  // nullptr once closed
@@ -104,6 +109,8 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
   NavigationClassifier classifier_;
   ScriptQueue scripts_;
   std::string pageURL_;  // the committed page, the main document of frames' requests
+  bool documentReady_ = true;  // false from a commit until its document has been parsed
+  std::uint64_t documentGeneration_ = 0;  // counts commits, so a late answer about an earlier document is dropped
   std::vector<std::string> refusedFrameURLs_;
 };
 

@@ -1,7 +1,6 @@
 #include "tests/e2e/app_fixture.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +11,7 @@
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/share/share_library.h"
 #include "platform/ui/application.h"
+#include "tests/e2e/page_script.h"
 
 namespace e2e {
 namespace {
@@ -19,22 +19,10 @@ namespace {
 // How long the page is left alone between two questions while a test waits for it.
 constexpr auto kPagePollInterval = 20ms;
 
-// The line the application logs with the credentials request's status code ("%ld").
-bool isStatusLine(const std::string& line) {
-  return !line.empty() && std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 }  // namespace
 
 std::optional<std::string> evaluate(platform::WebView& view, const std::string& script) {
-  auto done = std::make_shared<bool>(false);
-  auto result = std::make_shared<std::optional<std::string>>();
-  view.evaluateScript(script, [done, result](std::optional<std::string> r) {
-    *result = std::move(r);
-    *done = true;
-  });
-  EXPECT_TRUE(platform::runMainUntil([&] { return *done; }, kTimeout)) << "no result for: " << script;
-  return *result;
+  return evaluateInPage(view, script, kTimeout);
 }
 
 bool waitForPage(platform::WebView& view, const std::string& condition) {
@@ -78,14 +66,14 @@ void LaunchedAppTest::SetUp() {
 }
 
 void LaunchedAppTest::TearDown() {
-  platform::runMainUntil(
-      [&] {
-        const auto lines = log_.lines();
-        return std::any_of(lines.begin(), lines.end(), isStatusLine);
-      },
-      kTimeout);
+  // The credentials request's completion holds the delegate until it has run and handed its reference
+  // back to the main queue; once the delegate is gone, nothing of this launch can reach the next test.
+  const std::weak_ptr<app::AppDelegate> launched = delegate_;
   platform::Application::shared().reset();
   delegate_.reset();
+  EXPECT_TRUE(platform::runMainUntil([&] { return launched.expired(); }, kTimeout))
+      << "the application delegate outlived its launch: the credentials request never completed, or "
+         "something else still holds it";
   platform::runMainUntilIdle();
 }
 

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include "platform/foundation/main_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/e2e/page_script.h"
 #include "tests/support/temp_directory.h"
 
 namespace platform {
@@ -87,14 +90,7 @@ class EngineTest : public testing::Test {
     return waitFor([&] { return recorder.count(event) >= times; });
   }
   std::optional<std::string> evaluate(WebView& view, const std::string& script) {
-    bool done = false;
-    std::optional<std::string> result;
-    view.evaluateScript(script, [&](std::optional<std::string> r) {
-      result = std::move(r);
-      done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done; })) << script;
-    return result;
+    return e2e::evaluateInPage(view, script, kTimeout);
   }
 
   testsupport::TempDirectory pages_{"pages"};
@@ -131,10 +127,12 @@ TEST_F(EngineTest, ScriptResultsAsTextInCallOrderAndNotLostBeforeCommit) {
       {"location.href", url.absoluteString()},
       {"null", "null"},
   };
-  std::vector<std::pair<std::size_t, std::optional<std::string>>> results;
+  // Shared with the completions, which may still come after a failed wait has ended the test.
+  const auto completed = std::make_shared<std::vector<std::pair<std::size_t, std::optional<std::string>>>>();
+  const auto& results = *completed;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    view_->evaluateScript(cases[i].script, [&results, i](std::optional<std::string> r) {
-      results.emplace_back(i, std::move(r));
+    view_->evaluateScript(cases[i].script, [completed, i](std::optional<std::string> r) {
+      completed->emplace_back(i, std::move(r));
     });
   }
   ASSERT_TRUE(waitFor([&] { return results.size() == cases.size(); }));
@@ -282,6 +280,58 @@ class SilentServer : public LoopbackListener {
   URL url() const { return LoopbackListener::url("/slow"); }
 };
 
+// Holds every request until release(), then answers it with a small script that marks the page.
+class HeldScriptServer : public LoopbackListener {
+ public:
+  HeldScriptServer() : thread_([this] { serve(); }) {}
+  ~HeldScriptServer() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    released_.notify_all();
+    shutdown(fd_, SHUT_RDWR);  // wakes the accept
+    thread_.join();
+  }
+  URL url() const { return LoopbackListener::url("/held.js"); }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  void serve() {
+    while (true) {
+      const int connection = accept(fd_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = read(connection, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      released_.wait(lock, [this] { return open_ || stopping_; });
+      lock.unlock();
+      const std::string body = "window.heldRan = true;";
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      [[maybe_unused]] const ssize_t sent = write(connection, answer.data(), answer.size());
+      close(connection);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // Answers every request for /start with a redirect to /forbidden, and any other with a small page.
 class RedirectServer : public LoopbackListener {
  public:
@@ -365,7 +415,8 @@ TEST_F(EngineTest, UserScriptAndHandlerStayInTheirWebView) {
 
 // A page that has committed but is still loading (an image that never arrives) is replaced by a new
 // load. WebKit decides the new load, then cancels the old one: a script asked for after the new load was
-// asked for must run on the new page, not on the old one as it goes.
+// asked for runs on the new page, not on the old one as it goes, and once the new page's document has
+// been parsed (its title is there however slowly the page's process got to it).
 TEST_F(EngineTest, ScriptsAskedForDuringANewLoadRunOnTheNewPage) {
   SilentServer server;
   const URL slow = page("slow.html", "<html><head><title>slow</title></head><body><img src='" +
@@ -380,6 +431,33 @@ TEST_F(EngineTest, ScriptsAskedForDuringANewLoadRunOnTheNewPage) {
   EXPECT_EQ(recorder_.events, (std::vector<std::string>{"start", "fail", "start", "finish"}));
   ASSERT_EQ(recorder_.errors.size(), 1u);
   EXPECT_EQ(recorder_.errors[0].code, kURLErrorCancelled);
+}
+
+// A script asked for while the new page's document is still being parsed (its parser waits for a script
+// that the server holds back) runs in that page once the document has been parsed: the half-parsed
+// document never sees it. The injections of the in-app browser add to the document's body, which a
+// half-parsed document may not have yet.
+TEST_F(EngineTest, ScriptsAskedForWhileThePageIsParsedRunOnceItHasBeen) {
+  HeldScriptServer server;
+  bool parsing = false;
+  view_->addScriptMessageHandler("parsing", [&parsing](const nlohmann::json&) { parsing = true; });
+  const URL held = page("held.html", "<html><head><title>held</title></head><body><p id='start'></p>"
+                                     "<script>window.webkit.messageHandlers.parsing.postMessage('started');</script>"
+                                     "<script src='" + server.url().absoluteString() +
+                                         "'></script><p id='end'></p></body></html>");
+  view_->loadRequest(URLRequest(held));
+  // The page has committed and its parser waits for the held script.
+  ASSERT_TRUE(waitFor([&] { return parsing; }));
+
+  const e2e::PendingScriptResult answer =
+      e2e::askPage(*view_, "String(window.heldRan === true && document.getElementById('end') !== null)");
+  // An engine that ran the script at once would answer now, from the half-parsed document: give it the
+  // time to show that before the rest of the document arrives. A correct engine answers only after.
+  runMainUntil([&] { return answer->has_value(); }, 300ms);
+  server.release();
+  ASSERT_TRUE(waitFor([&] { return answer->has_value(); }));
+  EXPECT_EQ(**answer, "true");
+  EXPECT_EQ(evaluate(*view_, "document.title"), "held");
 }
 
 // The delegate refuses where the page's load is redirected, after the load was reported started: the

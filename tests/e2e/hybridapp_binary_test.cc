@@ -33,7 +33,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 20s;
 // How long a start that only hands its URL over may take, at most.
-constexpr auto kHandoverTimeout = 15s;
+constexpr auto kHandoverTimeout = 30s;
+// The --exit-after of a start that is to show its page: longer than kStartTimeout.
+constexpr const char* kExitAfter = "25";
+constexpr auto kExitAfterSeconds = 25s;
 constexpr const char* kListeningPrefix = "listening on ";
 // The demo page's header colour (#ff3b30), as the screenshot shows it.
 constexpr int kHeaderRed[3] = {0xff, 0x3b, 0x30};
@@ -110,13 +113,18 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
 
   const std::filesystem::path shot = root_.path() / "shot.png";
   const auto started = std::chrono::steady_clock::now();
-  ChildProcess* startedApp = startApp({"--screenshot", shot.string(), "--exit-after", "6"});
+  ChildProcess* startedApp = startApp({"--screenshot", shot.string(), "--exit-after", kExitAfter});
   ASSERT_NE(startedApp, nullptr);
   ChildProcess& app = *startedApp;
-  ASSERT_TRUE(app.waitForExit(40s)) << "still running\n" << app.transcript();
+  // The time to quit counts from the launch: it is longer than the start may take, so that the page and
+  // its screenshot come first however loaded the machine is.
+  EXPECT_TRUE(app.waitForErrorLine([&](const std::string& l) { return l == "screenshot written to " + shot.string(); },
+                                   kStartTimeout))
+      << app.transcript();
+  ASSERT_TRUE(app.waitForExit(kExitAfterSeconds + 20s)) << "still running\n" << app.transcript();
   const auto ran = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(app.exitCode(), 0) << app.transcript();
-  EXPECT_GE(ran, 6s) << "quit before its time";
+  EXPECT_GE(ran, kExitAfterSeconds) << "quit before its time";
 
   const std::vector<std::string>& lines = app.errorLines();
   EXPECT_TRUE(contains(lines, "200")) << app.transcript();
@@ -171,7 +179,8 @@ TEST_F(HybridAppBinaryTest, StartsFetchesCredentialsShowsThePageAndQuitsOnTime) 
 
 TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   const std::filesystem::path shot = root_.path() / "first.png";
-  ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "20"});
+  // It runs until the second start has come and gone; the second must end long before.
+  ChildProcess* startedFirst = startApp({"--screenshot", shot.string(), "--exit-after", "60"});
   ASSERT_NE(startedFirst, nullptr);
   ChildProcess& first = *startedFirst;
   // The application owns its id on the session bus before it launches; once the screenshot is written
@@ -185,17 +194,17 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
   ChildProcess* startedSecond = startApp({url});
   ASSERT_NE(startedSecond, nullptr);
   ChildProcess& second = *startedSecond;
+  // It ended while the first still runs: it did not wait for the first to end.
   ASSERT_TRUE(second.waitForExit(kHandoverTimeout)) << "the second start did not end\n" << second.transcript();
   EXPECT_EQ(second.exitCode(), 0) << second.transcript();
-  // It did not wait for the first to end (a sanitizer build on a busy machine starts slowly).
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_FALSE(first.exited()) << first.transcript();
   // It only handed the URL over: it never launched an application of its own.
   EXPECT_FALSE(contains(second.errorLines(), "200")) << second.transcript();
 
   EXPECT_TRUE(first.waitForErrorLine(
       [&](const std::string& l) { return l == "opened URL handed over by a later start: " + url; }, kStartTimeout))
       << first.transcript();
-  ASSERT_TRUE(first.waitForExit(30s)) << first.transcript();
+  ASSERT_TRUE(first.waitForExit(60s)) << first.transcript();
   EXPECT_EQ(first.exitCode(), 0) << first.transcript();
 }
 
@@ -203,12 +212,14 @@ TEST_F(HybridAppBinaryTest, WithoutASessionBusTheApplicationStartsOnItsOwn) {
   // An address where no bus answers: GApplication then runs the start as its only instance.
   environment_["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (root_.path() / "no-bus").string();
   const std::filesystem::path shot = root_.path() / "alone.png";
-  ChildProcess* started = startApp({"--screenshot", shot.string(), "--exit-after", "10", "hybridapp://alone"});
+  ChildProcess* started = startApp({"--screenshot", shot.string(), "--exit-after", kExitAfter, "hybridapp://alone"});
   ASSERT_NE(started, nullptr);
   ChildProcess& app = *started;
-  ASSERT_TRUE(app.waitForExit(40s)) << "still running\n" << app.transcript();
+  EXPECT_TRUE(app.waitForErrorLine([&](const std::string& l) { return l == "screenshot written to " + shot.string(); },
+                                   kStartTimeout))
+      << app.transcript();
+  ASSERT_TRUE(app.waitForExit(kExitAfterSeconds + 20s)) << "still running\n" << app.transcript();
   EXPECT_EQ(app.exitCode(), 0) << app.transcript();
-  EXPECT_TRUE(contains(app.errorLines(), "screenshot written to " + shot.string())) << app.transcript();
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 

@@ -119,11 +119,12 @@ class HybridAppCrashTest : public testing::Test {
     return bundle;
   }
 
-  ChildProcess* start(const std::string& binary, const std::filesystem::path& bundle) {
+  // `exitAfter` is the start's --exit-after.
+  ChildProcess* start(const std::string& binary, const std::filesystem::path& bundle, const std::string& exitAfter) {
     std::string error;
     std::unique_ptr<ChildProcess> app = ChildProcess::start(
         {binary, "--bundle", bundle.string(), "--data-dir", dataDirectory().string(), "--server", kUnusedServer,
-         "--exit-after", "4"},
+         "--exit-after", exitAfter},
         environment_, error);
     EXPECT_TRUE(app) << error;
     if (!app) return nullptr;
@@ -145,7 +146,9 @@ TEST_F(HybridAppCrashTest, AStackOverflowAfterABridgeCallIsRecordedAndStoredAtTh
   const std::filesystem::path bundle = probeBundle();
   ASSERT_FALSE(bundle.empty()) << "the demo bundle's config.xml has no start page to replace";
 
-  ChildProcess* crashing = start(HYBRIDAPP_TEST_CRASH_PROBE_BINARY, bundle);
+  // The crash is what this start waits for, however long a loaded machine takes to get its page to the
+  // bridge call: it outlives the wait for it.
+  ChildProcess* crashing = start(HYBRIDAPP_TEST_CRASH_PROBE_BINARY, bundle, "120");
   ASSERT_NE(crashing, nullptr);
   ASSERT_TRUE(crashing->waitForExit(kRunTimeout)) << "still running\n" << crashing->transcript();
   // Ended by its signal, not by quitting on time.
@@ -156,7 +159,8 @@ TEST_F(HybridAppCrashTest, AStackOverflowAfterABridgeCallIsRecordedAndStoredAtTh
   ASSERT_EQ(records.find('\n'), records.size() - 1) << "one record: " << records;
   const long long crashedAt = std::stoll(records.substr(std::string("signal 11 ").size()));
 
-  ChildProcess* next = start(HYBRIDAPP_TEST_APP_BINARY, HYBRIDAPP_TEST_BUNDLE);
+  // The record is stored as the application launches, before the time to quit is counted.
+  ChildProcess* next = start(HYBRIDAPP_TEST_APP_BINARY, HYBRIDAPP_TEST_BUNDLE, "4");
   ASSERT_NE(next, nullptr);
   ASSERT_TRUE(next->waitForExit(kRunTimeout)) << "still running\n" << next->transcript();
   EXPECT_EQ(next->exitCode(), 0) << next->transcript();

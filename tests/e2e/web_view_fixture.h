@@ -13,6 +13,7 @@
 
 #include "platform/foundation/main_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/e2e/page_script.h"
 
 namespace platform {
 
@@ -27,14 +28,7 @@ class WebViewTest : public testing::Test {
   }
   bool waitFor(const std::function<bool()>& done) { return runMainUntil(done, kTimeout); }
   std::optional<std::string> evaluate(const std::string& script) {
-    bool done = false;
-    std::optional<std::string> result;
-    view_->evaluateScript(script, [&](std::optional<std::string> r) {
-      result = std::move(r);
-      done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done; })) << script;
-    return result;
+    return e2e::evaluateInPage(*view_, script, kTimeout);
   }
   // Asks the page until `condition` holds there or the time is up. Each question is one round trip to
   // the page: the wait is for the page's answer, not for a time.
