@@ -1,8 +1,9 @@
 // A page that queues ten thousand bridge calls in one task gets every answer, in order, while the
 // window stays responsive: the bridge posts the calls a few hundred to a message, the engine reads one
 // message a turn of the main loop, and the command queue yields after 8 ms. The longest turn is
-// recorded (the bench measures it); its bound here only catches a stall of the old kind (a whole
-// flood read in one turn), so that a loaded machine does not fail the test.
+// recorded (the bench measures it). The bound is on the main thread's processor time in one turn, not
+// on the turn's wall time, which on a loaded machine includes waiting for a processor; it catches a
+// stall of the old kind (a whole flood read in one turn), not a slow machine.
 
 #include <string>
 
@@ -38,7 +39,8 @@ TEST_F(BridgeFloodTest, TenThousandCallsInOneTaskAreAllAnsweredInOrderWithoutALo
                   " return i + ': ' + JSON.stringify(a.slice(Math.max(0, i - 3), i + 8)); return 'none'; })()")
              .value_or("");
   RecordProperty("longest_main_loop_turn_ms", std::to_string(meter.longestTurnMilliseconds()));
-  EXPECT_LT(meter.longestTurnMilliseconds(), kLongestTurnBoundMilliseconds);
+  RecordProperty("most_main_thread_processor_in_a_turn_ms", std::to_string(meter.mostTurnProcessorMilliseconds()));
+  EXPECT_LT(meter.mostTurnProcessorMilliseconds(), kLongestTurnBoundMilliseconds);
 }
 
 }  // namespace

@@ -190,7 +190,6 @@ TEST_F(HybridAppBinaryTest, ASecondStartHandsItsURLToTheRunningOneAndEnds) {
       << first.transcript();
 
   const std::string url = "hybridapp://handed/over?from=second";
-  const auto started = std::chrono::steady_clock::now();
   ChildProcess* startedSecond = startApp({url});
   ASSERT_NE(startedSecond, nullptr);
   ChildProcess& second = *startedSecond;

@@ -50,7 +50,8 @@ class TurnMeter {
   unsigned long turns() const { return state_->turns; }
   double longestTurnMilliseconds() const { return static_cast<double>(state_->longest) / 1000.0; }
   double longestOwnTurnMilliseconds() const { return static_cast<double>(state_->longestOwn) / 1000.0; }
-  // The most processor time the main thread spent in one marked turn.
+  // The most processor time the main thread spent in one turn, and in one marked turn.
+  double mostTurnProcessorMilliseconds() const { return static_cast<double>(state_->mostProcessor) / 1000.0; }
   double mostOwnTurnProcessorMilliseconds() const { return static_cast<double>(state_->mostOwnProcessor) / 1000.0; }
 
   // The turn running now ran code under measure.
@@ -63,6 +64,7 @@ class TurnMeter {
     unsigned long turns = 0;
     gint64 checked = 0;  // microseconds, 0 before the first check
     gint64 checkedProcessor = 0;  // the main thread's processor time at the check, microseconds
+    gint64 mostProcessor = 0;
     gint64 mostOwnProcessor = 0;
     gint64 longest = 0;
     gint64 longestOwn = 0;
@@ -81,6 +83,7 @@ class TurnMeter {
       const gint64 duration = g_get_monotonic_time() - s.checked;
       const gint64 processor = processorTime() - s.checkedProcessor;
       s.longest = std::max(s.longest, duration);
+      s.mostProcessor = std::max(s.mostProcessor, processor);
       if (s.ownTurn) {
         s.longestOwn = std::max(s.longestOwn, duration);
         s.mostOwnProcessor = std::max(s.mostOwnProcessor, processor);
