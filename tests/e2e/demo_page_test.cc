@@ -45,6 +45,12 @@ using nlohmann::json;
 // An address URL that names a server elsewhere.
 constexpr const char* kDemoOffLoopbackURL = "hybridapp://demo/server?url=http%3A%2F%2Fexample.com%3A8765";
 
+// Empties the page's lists of answers and events and the injection result (a page without them, the
+// server's, is left as it is).
+constexpr const char* kDemoClearLists =
+    "Array.prototype.forEach.call(document.querySelectorAll('.answers, #browser-events, #browser-result'),"
+    " function (element) { element.textContent = ''; }); true";
+
 // The URL through which scripts/run hands the development server's address to the page.
 std::string demoAddressURL(const std::string& server) {
   std::string escaped = server;
@@ -315,6 +321,8 @@ TEST_F(DemoPageTest, EveryButtonOfEverySectionShowsItsResult) {
 
         for (const DemoStep& step : steps) {
           SCOPED_TRACE(step.what);
+          // Only what this press brings counts: the lists and the injection result start empty.
+          evaluate(view, kDemoClearLists);
           step.press();
           if (!step.pageShows.empty()) {
             EXPECT_TRUE(waitForPage(view, step.pageShows))
