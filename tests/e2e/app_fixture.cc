@@ -77,7 +77,8 @@ void LaunchedAppTest::TearDown() {
   platform::runMainUntilIdle();
 }
 
-int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario) {
+int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario,
+                    const std::vector<std::string>& arguments) {
   bool firstPage = false;
   const platform::Observation pageDidLoad = platform::NotificationCenter::defaultCenter().observe(
       shell::kPageDidLoadNotification, [&](const platform::Notification&) { firstPage = true; });
@@ -94,9 +95,12 @@ int runOnTheDesktop(const std::function<void(app::DesktopApplication& applicatio
     application.quit();
   };
   app::DesktopApplication application(running.get(), HYBRIDAPP_TEST_BUNDLE, std::move(hooks));
-  char name[] = "app_e2e_tests";
-  char* argv[] = {name, nullptr};
-  return application.run(1, argv);
+  std::vector<std::string> words{"app_e2e_tests"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return application.run(static_cast<int>(words.size()), argv.data());
 }
 
 platform::WebView& LaunchedAppTest::webView() const { return *delegate_->viewController()->webView(); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,10 @@ bool waitForPage(platform::WebView& view, const std::string& condition);
 // Runs the application as the desktop starts it: a GApplication that claims its id on the test's
 // session bus, with the test environment's GTK face. `scenario` runs once the start page has finished
 // (a failed wait for it is a test failure, and the scenario does not run); the application quits after
-// it. Returns the run's exit status.
-int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario);
+// it. `arguments` follow the program name on the command line (options and URLs). Returns the run's
+// exit status.
+int runOnTheDesktop(const std::function<void(app::DesktopApplication& application)>& scenario,
+                    const std::vector<std::string>& arguments = {});
 
 class LaunchedAppTest : public testing::Test {
  protected:

@@ -33,6 +33,7 @@
 #include "tests/e2e/app_environment.h"
 #include "tests/e2e/app_fixture.h"
 #include "tests/e2e/child_process.h"
+#include "tests/e2e/desktop_user.h"
 #include "tools/shareclient/received_share.h"
 
 namespace e2e {
@@ -73,8 +74,7 @@ class ShareOnTheDesktop : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_getenv("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session (ctest does)";
-    install({HYBRIDAPP_TEST_SHARECLIENT_INSTALLER, HYBRIDAPP_TEST_SHARECLIENT_BINARY});
-    install({HYBRIDAPP_TEST_DESKTOP_INSTALLER, HYBRIDAPP_TEST_BUILD_DIR});
+    ASSERT_NO_FATAL_FAILURE(installForTheDesktopUser());
     share::ShareLibrary::resetForTesting();
   }
 

@@ -1,6 +1,6 @@
-// The entry of the share tests on the desktop: like the other application tests, plus a temporary
-// user: XDG_DATA_HOME and XDG_CONFIG_HOME point into the test's temporary directory before GLib reads
-// them, so that the development share client and the application's desktop entry are installed for
+// The entry of the tests on the desktop (sharing, the demo page): like the other application tests,
+// plus a temporary user: XDG_DATA_HOME and XDG_CONFIG_HOME point into the test's temporary directory
+// before GLib reads them, so that the development share client and the application's desktop entry are installed for
 // that user alone, and each test process runs on a session bus of its own (dbus-run-session).
 
 #include <glib.h>

@@ -10,18 +10,34 @@
   function value(id) { return document.getElementById(id).value; }
   function serverURL(path) { return value('browser-server').replace(/\/+$/, '') + path; }
 
-  // Every event of the browser arrives on the callback of the latest open.
-  function listEvent(ok, message) {
+  // The option text of the field, with hidden=yes when the browser is to open without showing.
+  function options() {
+    var text = value('browser-options');
+    if (!document.getElementById('browser-hidden').checked) return text;
+    return text ? text + ',hidden=yes' : 'hidden=yes';
+  }
+
+  function listItem(className, text) {
     var item = document.createElement('li');
-    item.className = ok ? 'ok' : 'fail';
-    item.textContent = JSON.stringify(message);
+    item.className = className;
+    item.textContent = text;
     events.insertBefore(item, events.firstChild);
   }
 
+  // Every event of the browser arrives on the callback of the latest open, after the open's own
+  // answer, which has no message: that one is listed by what was opened.
+  function listEvent(ok, message, opened) {
+    var isEvent = message !== null && typeof message === 'object' && typeof message.type === 'string';
+    var text = isEvent ? JSON.stringify(message)
+                       : opened + (ok ? ' ✓' : ' ✗') + (message === null ? '' : ' ' + JSON.stringify(message));
+    listItem(ok ? 'ok' : 'fail', text);
+  }
+
   function open(url, target) {
-    window.bridge.exec(function (message) { listEvent(true, message); },
-                       function (message) { listEvent(false, message); },
-                       SERVICE, 'open', [url, target, value('browser-options')]);
+    var opened = 'open ' + url + ' in ' + target;
+    window.bridge.exec(function (message) { listEvent(true, message, opened); },
+                       function (message) { listEvent(false, message, opened); },
+                       SERVICE, 'open', [url, target, options()]);
   }
 
   function inject(action, source, label) {
@@ -41,13 +57,15 @@
       return;
     }
     window.screenshotPending = true;
+    var url = decodeURIComponent(match[1]);
+    var opened = 'open ' + url + ' in _blank';
     window.bridge.exec(function (message) {
-      listEvent(true, message);
+      listEvent(true, message, opened);
       if (message && message.type === 'loadstop') window.screenshotPending = false;
     }, function (message) {
-      listEvent(false, message);
+      listEvent(false, message, opened);
       window.screenshotPending = false;
-    }, SERVICE, 'open', [decodeURIComponent(match[1]), '_blank', value('browser-options')]);
+    }, SERVICE, 'open', [url, '_blank', value('browser-options')]);
   };
 
   Array.prototype.forEach.call(document.querySelectorAll('.browser-open'), function (button) {
@@ -57,10 +75,13 @@
       open(url, button.getAttribute('data-target'));
     });
   });
+  // Show and close never answer: the browser coming up, or the exit event, is their result.
   document.getElementById('browser-show').addEventListener('click', function () {
+    listItem('asked', 'show → asked');
     window.bridge.exec(null, null, SERVICE, 'show', []);
   });
   document.getElementById('browser-close').addEventListener('click', function () {
+    listItem('asked', 'close → asked');
     window.bridge.exec(null, null, SERVICE, 'close', []);
   });
   document.getElementById('browser-run-script').addEventListener('click', function () {

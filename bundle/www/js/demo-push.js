@@ -4,7 +4,8 @@
   'use strict';
 
   var received = document.getElementById('push-received');
-  var call = window.demo.call;
+  var answers = window.demo.section('push-section');
+  var call = answers.call;
 
   function valueOf(id) { return document.getElementById(id).value; }
 
@@ -24,14 +25,18 @@
     window.bridge.exec(listReceived, null, 'Push', 'addListener', []);
   });
 
+  // The test notification is never answered: its alert, ten seconds later, is the result.
+  function scheduleTestNotification() {
+    answers.note('test notification', 'scheduled; its alert comes in 10 s');
+    window.bridge.exec(null, null, 'Push', 'addLocalNotification', []);
+  }
+
   // Opening hybridapp://demo/test-notification schedules the test notification, so that a start from
   // the command line can show its alert (the README's screenshot is made that way).
   var handleOpenURL = window.handleOpenURL;
   window.handleOpenURL = function (url) {
     if (handleOpenURL) { handleOpenURL(url); }
-    if (url === 'hybridapp://demo/test-notification') {
-      call('test notification', 'Push', 'addLocalNotification');
-    }
+    if (url === 'hybridapp://demo/test-notification') { scheduleTestNotification(); }
   };
 
   onClick('analytics-event', function () {
@@ -50,5 +55,5 @@
     });
   });
   onClick('push-launch', function () { call('launch information', 'Push', 'getLaunchInfo'); });
-  onClick('push-local', function () { call('test notification', 'Push', 'addLocalNotification'); });
+  onClick('push-local', scheduleTestNotification);
 })();

@@ -9,6 +9,8 @@
   // The share-type codes of QQ friends, QZone, WeChat friends, WeChat Moments and Sina Weibo.
   var CODES = ['1', '2', '3', '4', '5'];
 
+  var answers = window.demo.section('share-section');
+
   function value(id) { return document.getElementById(id).value; }
   // The switches are texts: exactly "0" offers the entry.
   function offered(id) { return document.getElementById(id).checked ? '0' : '1'; }
@@ -17,7 +19,13 @@
     window.bridge.exec(null, null, 'Share', 'init', []);
   }
 
+  function fetchTargetsAgain() {
+    answers.note('share targets', 'asked the application server; the next menu shows them');
+    fetchTargets();
+  }
+
   function shareLink() {
+    answers.note('share a link', 'the outcome comes as a toast; a success is reported to ' + value('share-report-url'));
     var body = JSON.stringify({ article: 42, share_type: 'SHARE_TYPE' });
     window.bridge.exec(null, null, 'Share', 'showShare',
                        ['A sample article', 'Shared from the HybridApp demo', IMAGE, value('share-report-url'),
@@ -25,6 +33,7 @@
   }
 
   function shareImage() {
+    answers.note('share an image', 'the outcome comes as a toast; a success is reported to ' + value('share-report-url'));
     var body = JSON.stringify({ image: IMAGE });
     window.bridge.exec(null, null, 'Share', 'showShareImg',
                        ['A sample image', IMAGE, value('share-report-url'), body,
@@ -42,7 +51,7 @@
   };
 
   document.addEventListener('deviceready', fetchTargets);
-  document.getElementById('share-init').addEventListener('click', fetchTargets);
+  document.getElementById('share-init').addEventListener('click', fetchTargetsAgain);
   document.getElementById('share-link').addEventListener('click', shareLink);
   document.getElementById('share-image').addEventListener('click', shareImage);
 })();
