@@ -37,8 +37,8 @@ bool isReservedScheme(const std::string& scheme);
 
 // Claims the answer schemes of `configurations` (by family) for this application on the desktop, on
 // the next turn of the main queue: the credentials, and with them the schemes, arrive at run time.
-// A scheme of the application's own (its Info.plist URL types) is never claimed for an answer, and a
-// family whose identifier makes no answer scheme claims nothing; each is said on one log line.
+// A family whose identifier makes no answer scheme claims nothing, and a scheme of the application's
+// own (its Info.plist URL types) is never claimed for an answer (one log line says so).
 // Safe from any thread.
 void claimAnswerSchemes(const std::map<int, FamilyConfiguration>& configurations);
 

@@ -16,9 +16,6 @@ namespace {
 
 constexpr const char* kURLTypesKey = "CFBundleURLTypes";
 constexpr const char* kURLSchemesKey = "CFBundleURLSchemes";
-constexpr const char* kLogNoScheme =
-    "share: family %ld's identifier (%ld characters) makes no answer scheme the application may claim; its "
-    "answers cannot reach the application";
 constexpr const char* kLogOwnScheme =
     "share: the answer scheme %@ of family %ld is one of the application's own; it is not claimed";
 
@@ -45,8 +42,6 @@ void claimAnswerSchemes(const std::map<int, FamilyConfiguration>& configurations
   for (const auto& [family, configuration] : configurations) {
     if (std::optional<std::string> scheme = answerSchemeOf(family, configuration)) {
       schemes.emplace_back(family, *scheme);
-    } else if (std::optional<std::string> identifier = appIdentifierOf(family, configuration)) {
-      platform::log(kLogNoScheme, {static_cast<long>(family), static_cast<long>(identifier->size())});
     }
   }
   if (schemes.empty()) return;
