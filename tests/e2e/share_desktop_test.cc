@@ -233,7 +233,8 @@ TEST_F(ShareOnTheDesktop, ACancelOnTheSheetOrInTheClientShowsNothingAndReportsNo
 TEST_F(ShareOnTheDesktop, TheSheetFitsAShortWindowWithItsEntriesScrollingAndItsCancelButtonOnScreen) {
   // A short screen, and a list of every platform and as many browser entries as a menu shows: the
   // entries' rows are taller than the room the window leaves them.
-  g_setenv("HYBRIDAPP_SCREEN_HEIGHT", "300", TRUE);
+  constexpr int kShortScreenHeight = 300;
+  g_setenv("HYBRIDAPP_SCREEN_HEIGHT", std::to_string(kShortScreenHeight).c_str(), TRUE);
   runApplication([&](platform::WebView& view) {
     auto service = std::dynamic_pointer_cast<shareplugin::Shareplugin>(
         application_->delegate()->viewController()->getCommandInstance("Share"));
@@ -251,12 +252,19 @@ TEST_F(ShareOnTheDesktop, TheSheetFitsAShortWindowWithItsEntriesScrollingAndItsC
           return cancel && gtk_widget_get_allocated_height(cancel) > 1;
         },
         kTimeout));
+    // The sheet covers the short screen; 取消 lies inside it, not below its lower edge.
+    const auto menus = share::ShareMenu::visibleMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const std::shared_ptr<share::ShareSheet> sheet = menus.front()->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->frame().height, kShortScreenHeight);
+    auto* renderer = dynamic_cast<platform::gtk::GtkViewRenderer*>(sheet->renderer());
+    ASSERT_TRUE(renderer);
     int x = 0;
     int y = 0;
-    ASSERT_TRUE(gtk_widget_translate_coordinates(cancel, window, 0, 0, &x, &y));
+    ASSERT_TRUE(gtk_widget_translate_coordinates(cancel, renderer->widget(), 0, 0, &x, &y));
     EXPECT_GE(y, 0);
-    EXPECT_LE(y + gtk_widget_get_allocated_height(cancel), gtk_widget_get_allocated_height(window))
-        << "the cancel button lies below the window";
+    EXPECT_LE(y + gtk_widget_get_allocated_height(cancel), kShortScreenHeight) << "the cancel button lies below the sheet";
     // The entries scroll: the last one lies below what the sheet shows of them.
     GtkWidget* copy = findButton(window, "复制链接");
     ASSERT_TRUE(copy);

@@ -62,7 +62,8 @@ TEST_F(ShareSheetTest, ANewMenuReplacesTheSheetOnScreenAndTheReplacedShareEndsAs
   // The replaced menus are gone, with what they held; one sheet is on screen, the last one's.
   EXPECT_TRUE(first.expired());
   EXPECT_EQ(firstStates, std::vector<share::ShareResponseState>{share::Cancel});
-  EXPECT_EQ(ShareMenu::visibleMenus(), std::vector<std::shared_ptr<ShareMenu>>{last});
+  ASSERT_EQ(ShareMenu::visibleMenus().size(), 1u);
+  EXPECT_EQ(ShareMenu::visibleMenus().front(), last);
   EXPECT_EQ(sheetsIn(*screen.window), 1u);
   ASSERT_TRUE(last->sheet());
   EXPECT_EQ(last->sheet()->superview(), screen.root->view());
