@@ -147,6 +147,21 @@ TEST_F(SharePluginMenu, AHugeListGivesEachPlatformOnceAndABoundedNumberOfBrowser
                                                   "leaves out: each platform shows once, the browser at most 5 times"});
 }
 
+TEST_F(SharePluginMenu, ANewShareReplacesTheMenuOnScreenAndLetsItsContentGo) {
+  storeList({"qq", "browser"});
+  json arguments = linkArguments();
+  arguments[1] = std::string(1024 * 1024, 't');
+  std::vector<std::weak_ptr<share::ShareMenu>> earlier;
+  for (int i = 0; i < 10; ++i) {
+    run(i % 2 ? "showShare" : "showShareImg", i % 2 ? arguments : imageArguments());
+    earlier.push_back(onlyMenu());
+  }
+  // Only the last menu, with its text, is still held; the others ended as cancels, which show nothing.
+  for (std::size_t i = 0; i + 1 < earlier.size(); ++i) EXPECT_TRUE(earlier[i].expired()) << i;
+  EXPECT_EQ(onlyMenu(), earlier.back().lock());
+  EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(SharePluginMenu, TheSwitchesOfferTheirEntriesOnlyForExactlyZero) {
   storeList({"browser", "qq"});
   struct Case {
