@@ -2,15 +2,20 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/log.h"
 #include "platform/share/share_types.h"
 
 namespace shareplugin {
 namespace {
 
 constexpr const char* kSwitchOn = "0";
+constexpr const char* kLogLeftOut =
+    "share: the share-target list repeats %ld entries that the menu leaves out: each platform shows once, the "
+    "browser at most %ld times";
 constexpr const char* kTargetBrowser = "browser";
 
 // The list's names of the platforms, compared exactly.
@@ -44,19 +49,36 @@ std::vector<share::ShareMenuEntry> makeMenuEntries(const nlohmann::json* list,
                                                    const std::shared_ptr<share::ShareMenuItem>& browserEntry,
                                                    const std::shared_ptr<share::ShareMenuItem>& copyLinkEntry) {
   std::vector<share::ShareMenuEntry> entries;
+  // The server's list is not trusted to be short: a platform it repeats is offered once, and the
+  // browser entry at most kMaxBrowserEntries times, so that the sheet stays a sheet.
+  std::set<int> offered;
+  std::size_t browserEntries = 0;
+  long leftOut = 0;
   if (list != nullptr && list->is_array()) {
     for (const nlohmann::json& element : *list) {
       if (!element.is_string()) continue;
       const std::string& name = element.get_ref<const std::string&>();
       if (name == kTargetBrowser) {
-        if (browserEntry) entries.emplace_back(browserEntry);
+        if (!browserEntry) continue;
+        if (browserEntries == kMaxBrowserEntries) {
+          ++leftOut;
+          continue;
+        }
+        ++browserEntries;
+        entries.emplace_back(browserEntry);
         continue;
       }
       for (const auto& [targetName, platform] : kTargetPlatforms) {
-        if (name == targetName) entries.emplace_back(platform);
+        if (name != targetName) continue;
+        if (offered.insert(platform).second) {
+          entries.emplace_back(platform);
+        } else {
+          ++leftOut;
+        }
       }
     }
   }
+  if (leftOut > 0) platform::log(kLogLeftOut, {leftOut, static_cast<long>(kMaxBrowserEntries)});
   if (copyLinkEntry) entries.emplace_back(copyLinkEntry);
   return entries;
 }

@@ -17,9 +17,6 @@ constexpr const char* kLogReadingFailed = "json解析失败：%@";
 constexpr const char* kLogData = "data: %@";
 constexpr const char* kLogNotAnArray =
     "share: the share-target list is not a JSON array; menus offer no platforms until a list arrives";
-constexpr const char* kTooLongReply = "the reply is longer than 65536 bytes";
-
-static_assert(kMaxListReplyLength == 65536, "kTooLongReply names the limit");
 
 }  // namespace
 
@@ -70,9 +67,7 @@ void Shareplugin::handleListReply(const std::optional<std::string>& data,
   const std::string& body = data ? *data : std::string();
   std::shared_ptr<const nlohmann::json> list;
   std::string readingError;
-  if (body.size() > kMaxListReplyLength) {
-    readingError = kTooLongReply;
-  } else if (platform::JSONReadResult read = platform::readJSON(body)) {
+  if (platform::JSONReadResult read = platform::readJSON(body)) {
     list = std::make_shared<const nlohmann::json>(std::move(read.value));
   } else {
     readingError = read.error;

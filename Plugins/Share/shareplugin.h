@@ -22,8 +22,6 @@ namespace shareplugin {
 
 inline constexpr const char* kShareTypesPath = "/appsharetype";
 inline constexpr double kShareRequestTimeoutSeconds = 5.0;
-// The longest list reply read; a longer one counts as unreadable.
-inline constexpr std::size_t kMaxListReplyLength = 64 * 1024;
 // The longest report reply read; a longer one fails the report like a lost connection.
 inline constexpr std::size_t kMaxReportReplyLength = 64 * 1024;
 
@@ -46,7 +44,8 @@ class Shareplugin : public shell::BridgePlugin {
   // Writes the HTTP status code of a finished request to the log, 0 when no response came.
   void showResponseCode(const std::optional<platform::HTTPURLResponse>& response) const;
 
-  // The list request: POST to the server's "/appsharetype", no body, a 5 s time-out.
+  // The list request: POST to the server's "/appsharetype", no body, a 5 s time-out. Its reply is read up
+  // to the session's limit; a longer one fails like a lost connection and leaves the list as it was.
   static platform::URLRequest makeListRequest();
   // The list request's completion; runs on the URL session's callback thread.
   void handleListReply(const std::optional<std::string>& data, const std::optional<platform::HTTPURLResponse>& response,

@@ -43,6 +43,14 @@ constexpr gsize kReadChunkBytes = 64 * 1024;
 // The cache index is written this long after the last response, so a burst of requests writes it once.
 constexpr guint kCacheSaveDelayMs = 1000;
 
+// How a log line names a request: its scheme, host, port and path, cut to a bounded summary. The query,
+// the fragment and any user information may carry a user's tokens and are never written.
+std::string loggedName(const URL& url) {
+  std::string name = url.scheme() + "://" + url.host();
+  if (const int port = url.port(); port >= 0) name += ":" + std::to_string(port);
+  return textSummary(name + url.path());
+}
+
 Error makeError(long code, const char* description, const URL& url, const char* reason = nullptr) {
   Error error;
   error.domain = kURLErrorDomain;
@@ -301,7 +309,7 @@ void URLSession::Impl::onRead(GObject* source, GAsyncResult* result, gpointer da
   if (size > task->request.maxResponseBytes - task->received.size()) {
     task->tooLarge = true;
     task->received.clear();
-    log(kTooLargeFormat, {textSummary(task->request.url.absoluteString()),
+    log(kTooLargeFormat, {loggedName(task->request.url),
                           static_cast<long>(task->request.maxResponseBytes)});
     g_cancellable_cancel(task->cancellable.get());
     g_input_stream_close(task->body.get(), task->cancellable.get(), nullptr);
@@ -362,7 +370,7 @@ void URLSession::Impl::finish(Task* task, std::optional<std::string> data, std::
                               std::optional<Error> error) {
   std::unique_ptr<Task> owned(task);
   if (!task->completion) return;
-  logExceptions("URLSession: the completion for " + task->request.url.absoluteString(),
+  logExceptions("URLSession: the completion for " + loggedName(task->request.url),
                 [&] { task->completion(std::move(data), std::move(response), std::move(error)); });
 }
 

@@ -6,6 +6,7 @@
 // Taps reach the menu on the next turn of the main queue: selecting closes the menu, which takes this
 // sheet and its widgets away, and that must not happen inside the widget's own signal.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ constexpr const char* kLogIconUnreadable = "share sheet: the icon %@ cannot be r
 constexpr int kColumns = 4;
 constexpr int kIconSize = 48;
 constexpr int kSpacing = 12;
+constexpr int kEditorHeight = 2 * kIconSize;
+// The part of the dimmed application that stays above the sheet's panel, however many its entries.
+constexpr int kDimmedStrip = 48;
 constexpr double kPanelCornerRadius = 12;
 constexpr double kTitleFontSize = 12;
 constexpr Color kPanelColor{0.96, 0.96, 0.96, 1};
@@ -90,14 +94,14 @@ class ShareSheetRenderer final : public ContentRenderer {
     builtForEditing_ = editing;
     entryConnections_.clear();
     removeChildren(panel_);
-    if (editing) {
-      buildEditor(*menu);
-    } else {
-      buildGrid(*menu);
-    }
     GtkWidget* cancel = gtk_button_new_with_label(share::ShareSheet::kCancelTitle);
     gtk_box_pack_end(GTK_BOX(panel_), cancel, FALSE, FALSE, 0);
     onClick(cancel, [](share::ShareMenu& shown) { shown.cancel(); });
+    if (editing) {
+      buildEditor(*menu);
+    } else {
+      buildGrid(*menu, roomAbove(cancel));
+    }
     gtk_widget_show_all(panel_);
   }
 
@@ -112,11 +116,27 @@ class ShareSheetRenderer final : public ContentRenderer {
         }));
   }
 
-  void buildGrid(share::ShareMenu& menu) {
+  // The height the entries may take: the sheet less a strip of the dimmed application (a tap there
+  // cancels), the panel's borders and spacing, and the cancel button.
+  int roomAbove(GtkWidget* cancel) const {
+    int cancelHeight = 0;
+    gtk_widget_get_preferred_height(cancel, nullptr, &cancelHeight);
+    const int room = static_cast<int>(sheet_.frame().height) - kDimmedStrip - 3 * kSpacing - cancelHeight;
+    return std::max(room, kIconSize);
+  }
+
+  // The entries scroll inside the sheet once their rows are taller than `room`, so that the sheet fits
+  // the window and its cancel button stays on screen.
+  void buildGrid(share::ShareMenu& menu, int room) {
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), room);
+    gtk_box_pack_start(GTK_BOX(panel_), scroller, FALSE, FALSE, 0);
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
     gtk_grid_set_row_spacing(GTK_GRID(grid), kSpacing);
-    gtk_box_pack_start(GTK_BOX(panel_), grid, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(scroller), grid);
     const auto& entries = menu.entries();
     for (std::size_t index = 0; index < entries.size(); ++index) {
       GtkWidget* button = entryButton(entries[index]);
@@ -131,10 +151,15 @@ class ShareSheetRenderer final : public ContentRenderer {
     gtk_box_pack_start(GTK_BOX(panel_), title, FALSE, FALSE, 0);
     GtkWidget* text = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);
-    gtk_widget_set_size_request(text, -1, 4 * kIconSize / 2);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
     gtk_text_buffer_set_text(buffer, menu.editingText().c_str(), -1);
-    gtk_box_pack_start(GTK_BOX(panel_), text, FALSE, FALSE, 0);
+    // A long text scrolls in a box of its own height instead of stretching the sheet past the window.
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), kEditorHeight);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), kEditorHeight);
+    gtk_container_add(GTK_CONTAINER(scroller), text);
+    gtk_box_pack_start(GTK_BOX(panel_), scroller, FALSE, FALSE, 0);
     GtkWidget* confirm = gtk_button_new_with_label(kConfirmEditTitle);
     gtk_box_pack_start(GTK_BOX(panel_), confirm, FALSE, FALSE, 0);
     // The buffer is read at the tap, while the sheet is still there; the share follows a turn later.

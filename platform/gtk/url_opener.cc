@@ -6,11 +6,12 @@
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
 
 namespace platform::gtk {
 namespace {
 
-inline constexpr const char* kLogOpenFailed = "URLOpener: could not open %@: %@";
+inline constexpr const char* kLogOpenFailed = "URLOpener: could not open a URL of scheme %@: %@";
 inline constexpr const char* kSchemeHandlerType = "x-scheme-handler/";
 inline constexpr const char* kDesktopEntrySuffix = ".desktop";
 inline constexpr const char* kLogNoDesktopEntry =
@@ -36,15 +37,18 @@ bool GioURLOpener::openURL(const URL& url) {
   // The URL goes to the handler as one argument; no shell parses it.
   const bool opened = g_app_info_launch_default_for_uri(url.absoluteString().c_str(), nullptr, &rawError);
   GErrorPtr error(rawError);
-  if (!opened) log(kLogOpenFailed, {url.absoluteString(), error ? error->message : ""});
+  // The URL may carry a user's tokens: the line names its scheme only.
+  if (!opened) log(kLogOpenFailed, {textSummary(url.scheme()), error ? error->message : ""});
   return opened;
 }
 
 void GioURLOpener::claimScheme(const std::string& scheme) {
+  // The scheme comes from the application server's credentials: every line shows it cut short.
+  const std::string shown = textSummary(scheme);
   const std::string entry = Settings::shared().string(kSettingApplicationId) + kDesktopEntrySuffix;
   GObjectPtr<GDesktopAppInfo> application(g_desktop_app_info_new(entry.c_str()));
   if (!application) {
-    log(kLogNoDesktopEntry, {entry, scheme});
+    log(kLogNoDesktopEntry, {entry, shown});
     return;
   }
   GAppInfo* ours = G_APP_INFO(application.get());
@@ -54,7 +58,7 @@ void GioURLOpener::claimScheme(const std::string& scheme) {
   // taken over by hand.
   if (current) {
     const char* id = g_app_info_get_id(current.get());
-    log(kLogHandledElsewhere, {std::string(id ? id : ""), scheme});
+    log(kLogHandledElsewhere, {std::string(id ? id : ""), shown});
     return;
   }
   GError* rawError = nullptr;
@@ -62,10 +66,10 @@ void GioURLOpener::claimScheme(const std::string& scheme) {
   const bool claimed = g_app_info_set_as_default_for_type(ours, type.c_str(), &rawError);
   GErrorPtr error(rawError);
   if (!claimed) {
-    log(kLogClaimFailed, {entry, scheme, error ? error->message : ""});
+    log(kLogClaimFailed, {entry, shown, error ? error->message : ""});
     return;
   }
-  log(kLogClaimed, {entry, scheme});
+  log(kLogClaimed, {entry, shown});
 }
 
 }  // namespace platform::gtk

@@ -1,11 +1,20 @@
 #include "platform/share/answer_scheme.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/share/share_types.h"
+#include "platform/share/share_url_format.h"
 
 namespace share {
 namespace {
+
+// Schemes the desktop uses for something else: a credentials reply that makes one of them an answer
+// scheme would make this application their handler, or take their URLs for a platform's answers.
+constexpr const char* kReservedSchemes[] = {
+    "http", "https", "file", "mailto", "ftp", "data", "javascript", "magnet",
+    kWeChatShareScheme, kQQShareScheme, kSinaWeiboShareScheme,
+};
 
 // WeChat app identifiers already begin with "wx" and serve as the scheme as they are.
 constexpr const char* kWeChatSchemePrefix = "";
@@ -18,14 +27,22 @@ std::string lowerCase(std::string text) {
 }
 
 std::optional<std::string> schemeFrom(const char* prefix, const std::optional<std::string>& id) {
-  if (!id || id->empty()) return std::nullopt;
+  // An identifier that cannot stand in a scheme can never be answered to, and one longer than any a
+  // platform issues is no identifier of it.
+  if (!id || id->empty() || id->size() > kMaxAnswerIdentifierLength) return std::nullopt;
   auto scheme = lowerCase(prefix + *id);
-  // An identifier that cannot stand in a scheme can never be answered to.
   if (schemeOfURLText(scheme + ":") != scheme) return std::nullopt;
+  if (isReservedScheme(scheme)) return std::nullopt;
   return scheme;
 }
 
 }  // namespace
+
+bool isReservedScheme(const std::string& scheme) {
+  const std::string lower = lowerCase(scheme);
+  return std::any_of(std::begin(kReservedSchemes), std::end(kReservedSchemes),
+                     [&](const char* reserved) { return lower == reserved; });
+}
 
 std::optional<std::string> appIdentifierOf(int family, const FamilyConfiguration& configuration) {
   switch (family) {

@@ -47,6 +47,10 @@ ShareMenu::ShareMenu(std::shared_ptr<platform::View> anchorView, std::vector<Sha
 std::shared_ptr<ShareMenu> ShareMenu::show(std::shared_ptr<platform::View> anchorView,
                                            std::vector<ShareMenuEntry> items, ShareParams params,
                                            ShareStateChangedHandler handler) {
+  // One sheet at a time: a menu still on screen is replaced, and its share ends as cancelled, as it
+  // would had the user closed it. Its content and entries go with it, instead of piling up under the
+  // new sheet.
+  for (const auto& earlier : visibleMenus()) earlier->cancel();
   std::erase_if(items, [](const ShareMenuEntry& entry) { return !isUsableEntry(entry); });
   std::shared_ptr<ShareMenu> menu(
       new ShareMenu(std::move(anchorView), std::move(items), std::move(params), std::move(handler)));

@@ -35,7 +35,7 @@ class ShareMenu : public std::enable_shared_from_this<ShareMenu> {
   // registered, or its client application is not installed). When no platform at all can be used, the
   // handler is told of a failure on the next turn of the main queue; the menu shows all the same, with
   // the caller's own entries. `anchorView` is where a face may point the menu from (nullptr: the
-  // bottom of the screen).
+  // bottom of the screen). A menu still on screen closes first, and its handler is told "cancel".
   static std::shared_ptr<ShareMenu> show(std::shared_ptr<platform::View> anchorView, std::vector<ShareMenuEntry> items,
                                          ShareParams params, ShareStateChangedHandler handler);
   ShareMenu(const ShareMenu&) = delete;
@@ -65,7 +65,7 @@ class ShareMenu : public std::enable_shared_from_this<ShareMenu> {
 
   // What the menu shows for a platform entry.
   static std::string titleOfPlatform(int platform);
-  // The menus on screen, oldest first.
+  // The menu on screen, if any (at most one).
   static std::vector<std::shared_ptr<ShareMenu>> visibleMenus();
   // The view that shows the menu while it is on screen; nullptr when closed or with no window.
   const std::shared_ptr<ShareSheet>& sheet() const { return sheet_; }

@@ -5,7 +5,11 @@
 
 #include <chrono>
 
+#include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/settings.h"
+#include "platform/foundation/value_text.h"
+#include "platform/gtk/url_opener.h"
 #include "platform/ui/application.h"
 #include "platform/ui/pasteboard.h"
 
@@ -31,6 +35,20 @@ TEST(DesktopTest, URLWithoutHandlerCannotBeOpened) {
   const URL url = *URL::parse("no-such-scheme-h6://x");
   EXPECT_FALSE(Application::shared().canOpenURL(url));
   EXPECT_FALSE(Application::shared().openURL(url));
+}
+
+TEST(DesktopTest, TheURLOpenerNamesASchemeInItsLogAsABoundedSummary) {
+  // An application id whose desktop entry is not installed: nothing on the desktop changes.
+  Settings::shared().setOverride(kSettingApplicationId, "org.example.hybridapp.notinstalled");
+  const std::string scheme = "wx" + std::string(100 * 1000, 'a');
+  LogCapture log;
+  gtk::GioURLOpener().claimScheme(scheme);
+  Settings::shared().clearOverrides();
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with(
+      "URLOpener: org.example.hybridapp.notinstalled.desktop is not installed, so answers under wxaaa"))
+      << log.lines()[0].substr(0, 120);
+  EXPECT_LT(log.lines()[0].size(), 2 * kSummaryLength + 200);
 }
 
 }  // namespace

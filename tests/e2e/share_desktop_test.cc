@@ -6,8 +6,11 @@
 // development server. The copy-link entry and the cancel button are tapped on the sheet as well.
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,12 @@
 
 #include "app/app_delegate.h"
 #include "app/desktop_application.h"
+#include "Plugins/Share/share_entries.h"
+#include "Plugins/Share/shareplugin.h"
 #include "platform/foundation/glib_ptr.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/url_session.h"
 #include "platform/gtk/gtk_face.h"
 #include "platform/gtk/view_renderer.h"
 #include "platform/gtk/widget_tree.h"
@@ -92,6 +98,7 @@ class ShareOnTheDesktop : public testing::Test {
     const int status = runOnTheDesktop([&](app::DesktopApplication& application) {
       ASSERT_TRUE(platform::runMainUntil([] { return share::ShareLibrary::isRegistered(); }, kTimeout));
       ASSERT_TRUE(platform::runMainUntil([&] { return listFetched(); }, kTimeout)) << "no share-target list";
+      application_ = &application;
       platform::WebView& view = *application.delegate()->viewController()->webView();
       // The share actions never answer the page.
       ASSERT_TRUE(evaluate(view,
@@ -104,6 +111,7 @@ class ShareOnTheDesktop : public testing::Test {
       EXPECT_EQ(evaluate(view, "JSON.stringify(window.e2eAnswers)"), "[]");
     });
     EXPECT_EQ(status, 0);
+    application_ = nullptr;
     for (const auto& menu : share::ShareMenu::visibleMenus()) menu->cancel();
     platform::Application::shared().reset();
     platform::runMainUntilIdle();
@@ -151,6 +159,20 @@ class ShareOnTheDesktop : public testing::Test {
         kTimeout);
   }
 
+  // Proves that no report went out. A report is handed to the URL session when its state arrives (the
+  // capture sees every request handed over), and the session starts its requests in that order: once
+  // a request sent after the share has ended has been answered, a report sent before it would have
+  // reached the development server too.
+  void expectNoReport(const std::vector<std::string>& handed) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    platform::URLRequest later(*platform::URL::parse(AppEnvironment::serverURL() + "/appsharetype"));
+    later.httpMethod = "POST";
+    platform::URLSession::shared().dataTask(later, [answered](auto, auto, auto) { *answered = true; });
+    ASSERT_TRUE(platform::runMainUntil([&] { return answered->load(); }, kTimeout));
+    for (const std::string& url : handed) EXPECT_EQ(url.find("/report"), std::string::npos) << url;
+    EXPECT_TRUE(reportLines().empty());
+  }
+
   std::vector<std::string> reportLines() const {
     std::vector<std::string> lines;
     for (const std::string& line : log_.lines()) {
@@ -160,6 +182,8 @@ class ShareOnTheDesktop : public testing::Test {
   }
 
   platform::LogCapture log_;
+  // The running application, while a scenario runs.
+  app::DesktopApplication* application_ = nullptr;
 };
 
 TEST_F(ShareOnTheDesktop, AWeChatMomentsShareEndsWithItsToastAndTheReportAtTheServer) {
@@ -179,9 +203,20 @@ TEST_F(ShareOnTheDesktop, AWeChatMomentsShareEndsWithItsToastAndTheReportAtTheSe
 TEST_F(ShareOnTheDesktop, ACancelOnTheSheetOrInTheClientShowsNothingAndReportsNothing) {
   answerWith("cancel");
   runApplication([&](platform::WebView& view) {
+    auto handed = std::make_shared<std::vector<std::string>>();
+    auto handedMutex = std::make_shared<std::mutex>();
+    const platform::URLRequestCapture capture([handed, handedMutex](const platform::URLRequest& request) {
+      std::lock_guard lock(*handedMutex);
+      handed->push_back(request.url.absoluteString());
+    });
+    const auto handedSoFar = [&] {
+      std::lock_guard lock(*handedMutex);
+      return *handed;
+    };
     openMenu(view, "share-image");
     tap(share::ShareSheet::kCancelTitle);
     EXPECT_TRUE(platform::runMainUntil([] { return share::ShareMenu::visibleMenus().empty(); }, kTimeout));
+    expectNoReport(handedSoFar());
 
     // The client's cancel comes back through the desktop like any answer.
     openMenu(view, "share-image");
@@ -191,8 +226,57 @@ TEST_F(ShareOnTheDesktop, ACancelOnTheSheetOrInTheClientShowsNothingAndReportsNo
     EXPECT_NE(share::ShareLibrary::lastAnswer()->url.find("cancel"), std::string::npos)
         << share::ShareLibrary::lastAnswer()->url;
     EXPECT_TRUE(toastsOnScreen().empty());
-    EXPECT_TRUE(reportLines().empty());
+    expectNoReport(handedSoFar());
   });
+}
+
+TEST_F(ShareOnTheDesktop, TheSheetFitsAShortWindowWithItsEntriesScrollingAndItsCancelButtonOnScreen) {
+  // A short screen, and a list of every platform and as many browser entries as a menu shows: the
+  // entries' rows are taller than the room the window leaves them.
+  constexpr int kShortScreenHeight = 300;
+  g_setenv("HYBRIDAPP_SCREEN_HEIGHT", std::to_string(kShortScreenHeight).c_str(), TRUE);
+  runApplication([&](platform::WebView& view) {
+    auto service = std::dynamic_pointer_cast<shareplugin::Shareplugin>(
+        application_->delegate()->viewController()->getCommandInstance("Share"));
+    ASSERT_TRUE(service);
+    nlohmann::json list = {"wechat", "wechatfriend", "qq", "qzone", "sinaweibo"};
+    for (std::size_t i = 0; i < shareplugin::kMaxBrowserEntries; ++i) list.push_back("browser");
+    service->handleListReply(list.dump(), platform::HTTPURLResponse{{}, 200, {}}, std::nullopt);
+    openMenu(view, "share-link");
+
+    GtkWidget* window = GTK_WIDGET(platform::gtk::face()->screenWindow());
+    GtkWidget* cancel = nullptr;
+    ASSERT_TRUE(platform::runMainUntil(
+        [&] {
+          cancel = findButton(window, share::ShareSheet::kCancelTitle);
+          return cancel && gtk_widget_get_allocated_height(cancel) > 1;
+        },
+        kTimeout));
+    // The sheet covers the short screen; 取消 lies inside it, not below its lower edge.
+    const auto menus = share::ShareMenu::visibleMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const std::shared_ptr<share::ShareSheet> sheet = menus.front()->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->frame().height, kShortScreenHeight);
+    auto* renderer = dynamic_cast<platform::gtk::GtkViewRenderer*>(sheet->renderer());
+    ASSERT_TRUE(renderer);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(cancel, renderer->widget(), 0, 0, &x, &y));
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + gtk_widget_get_allocated_height(cancel), kShortScreenHeight) << "the cancel button lies below the sheet";
+    // The entries scroll: the last one lies below what the sheet shows of them.
+    GtkWidget* copy = findButton(window, "复制链接");
+    ASSERT_TRUE(copy);
+    GtkWidget* scroller = gtk_widget_get_ancestor(copy, GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_TRUE(scroller);
+    GtkAdjustment* rows = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+    EXPECT_GT(gtk_adjustment_get_upper(rows), gtk_adjustment_get_page_size(rows));
+
+    tap(share::ShareSheet::kCancelTitle);
+    EXPECT_TRUE(platform::runMainUntil([] { return share::ShareMenu::visibleMenus().empty(); }, kTimeout));
+  });
+  g_unsetenv("HYBRIDAPP_SCREEN_HEIGHT");
 }
 
 TEST_F(ShareOnTheDesktop, TheCopyLinkEntryPutsTheLinkOnTheClipboardAndShowsItsToast) {
@@ -237,7 +321,8 @@ TEST_F(ShareOnTheDesktop, TheBrowserEntryOpensTheLinkWithTheDesktopsHandler) {
         },
         kTimeout))
         << "the desktop's handler of web links was not started";
-    EXPECT_TRUE(lines.starts_with("https://example.com/article/42")) << lines;
+    // The demo's link base with the browser's share-type code, exactly.
+    EXPECT_EQ(lines, "https://example.com/article/42?from=demo&yv_share_type=99999\n");
     EXPECT_TRUE(platform::runMainUntil([] { return share::ShareMenu::visibleMenus().empty(); }, kTimeout));
     EXPECT_TRUE(reportLines().empty());
   });

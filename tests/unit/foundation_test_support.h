@@ -65,6 +65,17 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(reply);
   }
+  // Answers with `reply` every request held so far (Reply::never), and holds no more of them.
+  void answerHeld(const Reply& reply) {
+    thread_.performAndWait([&] {
+      for (SoupServerMessage* held : held_) {
+        respond(held, reply);
+        soup_server_message_unpause(held);
+        g_object_unref(held);
+      }
+      held_.clear();
+    });
+  }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::vector<Seen> requests() const {
     std::lock_guard lock(mutex_);
@@ -120,6 +131,10 @@ class LoopbackServer {
       self->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
       return;
     }
+    respond(message, reply);
+  }
+
+  static void respond(SoupServerMessage* message, const Reply& reply) {
     for (const auto& [name, value] : reply.headers) {
       soup_message_headers_append(soup_server_message_get_response_headers(message), name.c_str(), value.c_str());
     }

@@ -24,6 +24,17 @@ class SharePluginList : public sharetest::SharePluginFixture {
     platform::runMainUntilIdle();
     return log.lines();
   }
+  // Reads the list on this thread, as a menu does, while the URL session's thread stores the replies,
+  // until it is `expected`. The main loop does not run meanwhile, so nothing but the list's own guard
+  // orders the reads after the writes.
+  bool readUntilStored(const json& expected) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (const auto list = plugin->shareTargets(); list && *list == expected) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
   json stored() const {
     auto list = plugin->shareTargets();
     return list ? *list : json();
@@ -83,25 +94,59 @@ TEST_F(SharePluginList, AnUnreadableReplyClearsTheListAndATransportErrorKeepsIt)
   EXPECT_EQ(plugin->shareTargets(), nullptr);
 
   storeList({"qq"});
-  server.route("/appsharetype", {200, "[\"" + std::string(shareplugin::kMaxListReplyLength, 'q') + "\"]"});
-  lines = initAndWait(3);
-  EXPECT_EQ(lines[1], "json解析失败：the reply is longer than 65536 bytes");
-  EXPECT_EQ(plugin->shareTargets(), nullptr);
-
-  storeList({"qq"});
   platform::Settings::shared().setOverride(platform::kSettingAppServerURL, "http://127.0.0.1:1");
   EXPECT_EQ(initAndWait(1), std::vector<std::string>{"0"});
   EXPECT_EQ(stored(), json({"qq"}));
 }
 
+TEST_F(SharePluginList, AReadableReplyUpToTheSessionsLimitIsKeptAndALongerOneLeavesTheList) {
+  // A list padded with names the menus skip, to just under and just over the URL session's limit.
+  const auto listOfSize = [](std::size_t bytes) {
+    const std::string head = R"(["qq",")";
+    const std::string tail = R"("])";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::size_t limit = platform::kDefaultMaxResponseBytes;
+  struct Case {
+    std::size_t bytes;
+    bool kept;  // the reply becomes the list; otherwise the earlier list stays
+  };
+  const Case cases[] = {{64 * 1024 + 1, true}, {limit, true}, {limit + 1, false}, {4 * limit, false}};
+  for (const Case& c : cases) {
+    storeList({"earlier"});
+    const std::string body = listOfSize(c.bytes);
+    server.route("/appsharetype", {200, body});
+    platform::LogCapture log;
+    run("init", json::array());
+    ASSERT_TRUE(waitFor([&] { return c.kept ? log.lines().size() >= 2 : log.contains("0"); })) << c.bytes;
+    platform::runMainUntilIdle();
+    if (c.kept) {
+      EXPECT_EQ(log.lines().front(), "200") << c.bytes;
+      EXPECT_EQ(stored(), json::parse(body)) << c.bytes;
+    } else {
+      // The transport error's outcome: the status line with no response, and the list as it was.
+      EXPECT_EQ(log.lines().back(), "0") << c.bytes;
+      EXPECT_EQ(stored(), json({"earlier"})) << c.bytes;
+    }
+  }
+}
+
 TEST_F(SharePluginList, TheLastReplyToArriveWinsAndAReaderKeepsTheListItTook) {
   storeList({"qq"});
   const auto taken = plugin->shareTargets();
-  // Two overlapping "init" calls whose replies come back in the other order.
-  plugin->handleListReply(R"(["second"])", platform::HTTPURLResponse{{}, 200, {}}, std::nullopt);
-  plugin->handleListReply(R"(["first"])", platform::HTTPURLResponse{{}, 200, {}}, std::nullopt);
-  EXPECT_EQ(stored(), json({"first"}));
+  platform::LogCapture quiet;
+  // Two overlapping "init" requests whose replies come back in the other order: the server holds the
+  // first until the second's reply has been stored.
+  server.route("/appsharetype", foundation_test::LoopbackServer::Reply::never());
+  run("init", json::array());
+  ASSERT_TRUE(waitFor([&] { return server.hits("/appsharetype") == 1; }));
+  server.route("/appsharetype", {200, R"(["second"])"});
+  run("init", json::array());
+  EXPECT_TRUE(readUntilStored(json({"second"})));
+  server.answerHeld({200, R"(["first"])"});
+  EXPECT_TRUE(readUntilStored(json({"first"})));
   EXPECT_EQ(*taken, json({"qq"}));
+  platform::runMainUntilIdle();
 
   // The URL session's thread replaces the list while the main thread reads it: every read is one whole
   // list.
@@ -113,7 +158,6 @@ TEST_F(SharePluginList, TheLastReplyToArriveWinsAndAReaderKeepsTheListItTook) {
       plugin->handleListReply((i % 2 ? a : b).dump(), std::nullopt, std::nullopt);
     }
   });
-  platform::LogCapture quiet;
   // The writer is joined however the reader's checks end: a return past a joinable thread would end
   // the test run.
   struct JoinAtExit {

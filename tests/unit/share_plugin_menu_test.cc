@@ -106,7 +106,8 @@ TEST_F(SharePluginMenu, EntriesFollowTheListWithTheBrowserWhereItIsNamedAndCopyL
       {{"sinaweibo", "qq"}, {"1", "24", "复制链接"}},
       {{"qzone", "tiktok", "sinaweibo", 6, nullptr, "QQ", "wechat"}, {"6", "1", "22", "复制链接"}},
       {{"browser", "qq", "browser"}, {"浏览器", "24", "浏览器", "复制链接"}},
-      {{"qq", "qq"}, {"24", "24", "复制链接"}},
+      // A platform shows once, where the list first names it.
+      {{"qq", "wechat", "qq"}, {"24", "22", "复制链接"}},
       {json::array(), {"复制链接"}},
       {nullptr, {"复制链接"}},
       {{{"qq", 1}}, {"复制链接"}},
@@ -120,6 +121,45 @@ TEST_F(SharePluginMenu, EntriesFollowTheListWithTheBrowserWhereItIsNamedAndCopyL
     EXPECT_EQ(showAndList("showShare", linkArguments()), c.entries) << c.list.dump();
     EXPECT_EQ(showAndList("showShareImg", imageArguments()), c.entries) << c.list.dump();
   }
+}
+
+TEST_F(SharePluginMenu, AHugeListGivesEachPlatformOnceAndABoundedNumberOfBrowserEntries) {
+  json list = json::array();
+  for (int i = 0; i < 1250; ++i) {
+    for (const char* name : {"sinaweibo", "browser", "qq", "qzone", "wechat", "wechatfriend"}) list.push_back(name);
+  }
+  storeList(list);
+  const std::vector<std::string> expected = {"1", "浏览器", "24", "6", "22", "23", "浏览器", "浏览器",
+                                             "浏览器", "浏览器", "复制链接"};
+  for (const char* action : {"showShare", "showShareImg"}) {
+    platform::LogCapture log;
+    EXPECT_EQ(showAndList(action, std::string(action) == "showShare" ? linkArguments() : imageArguments()), expected)
+        << action;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"share: the share-target list repeats 7490 entries that the menu "
+                                                    "leaves out: each platform shows once, the browser at most 5 "
+                                                    "times"})
+        << action;
+  }
+  // Without the browser switch the list's browser names count for nothing.
+  platform::LogCapture log;
+  EXPECT_EQ(showAndList("showShare", linkArguments("1")), (std::vector<std::string>{"1", "24", "6", "22", "23", "复制链接"}));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"share: the share-target list repeats 6245 entries that the menu "
+                                                  "leaves out: each platform shows once, the browser at most 5 times"});
+}
+
+TEST_F(SharePluginMenu, ANewShareReplacesTheMenuOnScreenAndLetsItsContentGo) {
+  storeList({"qq", "browser"});
+  json arguments = linkArguments();
+  arguments[1] = std::string(1024 * 1024, 't');
+  std::vector<std::weak_ptr<share::ShareMenu>> earlier;
+  for (int i = 0; i < 10; ++i) {
+    run(i % 2 ? "showShare" : "showShareImg", i % 2 ? arguments : imageArguments());
+    earlier.push_back(onlyMenu());
+  }
+  // Only the last menu, with its text, is still held; the others ended as cancels, which show nothing.
+  for (std::size_t i = 0; i + 1 < earlier.size(); ++i) EXPECT_TRUE(earlier[i].expired()) << i;
+  EXPECT_EQ(onlyMenu(), earlier.back().lock());
+  EXPECT_TRUE(toasts().empty());
 }
 
 TEST_F(SharePluginMenu, TheSwitchesOfferTheirEntriesOnlyForExactlyZero) {
@@ -143,6 +183,24 @@ TEST_F(SharePluginMenu, TheSwitchesOfferTheirEntriesOnlyForExactlyZero) {
         << c.browserSwitch << " " << c.copySwitch;
     EXPECT_EQ(showAndList("showShareImg", imageArguments(c.browserSwitch, c.copySwitch)), c.entries)
         << c.browserSwitch << " " << c.copySwitch;
+  }
+}
+
+TEST_F(SharePluginMenu, TheBrowserAndCopyLinkEntriesShowTheirBundleIcons) {
+  storeList({"browser"});
+  const std::filesystem::path bundle = app.path() / "bundle";
+  const std::pair<const char*, json> shares[] = {{"showShare", linkArguments()}, {"showShareImg", imageArguments()}};
+  for (const auto& [action, arguments] : shares) {
+    run(action, arguments);
+    auto menu = onlyMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->entries().size(), 2u) << action;
+    const auto browser = std::get<std::shared_ptr<share::ShareMenuItem>>(menu->entries()[0]);
+    const auto copy = std::get<std::shared_ptr<share::ShareMenuItem>>(menu->entries()[1]);
+    ASSERT_TRUE(browser->icon() && copy->icon()) << action;
+    EXPECT_TRUE(std::filesystem::equivalent(*browser->icon(), bundle / "share_6.png")) << *browser->icon();
+    EXPECT_TRUE(std::filesystem::equivalent(*copy->icon(), bundle / "share_7.png")) << *copy->icon();
+    menu->cancel();
   }
 }
 

@@ -1,6 +1,9 @@
 // The outcome of a share: the toast the user sees and the report a successful share sends, from the
 // state handler and through the whole way, the share URL to the client application and its answer.
 
+#include <atomic>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "Plugins/Share/share_outcome.h"
@@ -25,11 +28,38 @@ class SharePluginOutcome : public sharetest::SharePluginFixture {
   void report(const ShareOutcome& outcome, share::ShareResponseState state, int platform) {
     shareplugin::makeShareStateHandler(outcome, plugin)(state, platform, nullptr, std::nullopt, std::nullopt, true);
   }
+  // Proves that no report went out. A report is handed to the URL session when its state arrives
+  // (the capture sees every request handed over), and the session starts its requests in that order:
+  // once a request sent after the share has been answered, a report sent before it would have reached
+  // the server too.
+  void expectNoReport() {
+    platform::runMainUntilIdle();
+    server.route("/later", {200, "later"});
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    platform::URLRequest later(*platform::URL::parse(server.url("/later")));
+    later.httpMethod = "POST";
+    platform::URLSession::shared().dataTask(later, [answered](auto, auto, auto) { *answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered->load(); }));
+    EXPECT_EQ(handedToSession(), std::vector<std::string>{server.url("/later")});
+    EXPECT_EQ(server.hits("/report"), 0);
+  }
+  std::vector<std::string> handedToSession() const {
+    std::lock_guard lock(handedMutex_);
+    return handed_;
+  }
   // Waits for the report of `count` requests and for its completion's log line.
   std::vector<foundation_test::LoopbackServer::Seen> reportsAfterWaiting(std::size_t count) {
     EXPECT_TRUE(waitFor([&] { return server.hits("/report") >= static_cast<int>(count); }));
     return server.requests();
   }
+
+ private:
+  mutable std::mutex handedMutex_;
+  std::vector<std::string> handed_;
+  platform::URLRequestCapture capture_{[this](const platform::URLRequest& request) {
+    std::lock_guard lock(handedMutex_);
+    handed_.push_back(request.url.absoluteString());
+  }};
 };
 
 TEST_F(SharePluginOutcome, ASuccessShowsThePlatformsToastAndReportsWithItsCode) {
@@ -193,8 +223,7 @@ TEST_F(SharePluginOutcome, AFailureShowsItsToastAndBeginAndCancelShowNothing) {
   EXPECT_TRUE(toasts().empty());
   report({kCodes, server.url("/report"), "x"}, share::Failure, share::QQFriend);
   EXPECT_EQ(toasts(), std::vector<std::string>{"分享失败"});
-  platform::runMainUntilIdle();
-  EXPECT_TRUE(server.requests().empty());
+  expectNoReport();
 }
 
 TEST_F(SharePluginOutcome, AMenuWithoutAnyUsablePlatformReportsAFailure) {
@@ -240,8 +269,7 @@ TEST_F(SharePluginOutcome, ACancelledShareShowsNoToastAndSendsNoReport) {
   ASSERT_TRUE(received);
   deliver(*shareclient::answerURLFor(*received, share::Cancel));
   EXPECT_TRUE(toasts().empty());
-  platform::runMainUntilIdle();
-  EXPECT_TRUE(server.requests().empty());
+  expectNoReport();
 }
 
 }  // namespace

@@ -55,11 +55,16 @@ class FreshPasteboardFace final : public platform::ForwardingFace {
 
 class SharePluginFixture : public ShareFixture {
  protected:
+  static constexpr double kWebViewHeight = 547;
+
   void SetUp() override {
     ShareFixture::SetUp();
     for (const char* image : {"share_6.png", "share_7.png", kBundleImage}) {
       std::ofstream(app.path() / "bundle" / image) << "png";
     }
+    // The web view leaves a strip at the bottom of the screen (as a tab bar would), so that a toast
+    // placed without it stands lower than one placed on it.
+    screen.webView->setFrame({0, 20, 375, kWebViewHeight});
     plugin->attach(screen.webView, {}, commands);
   }
   void TearDown() override {
@@ -81,9 +86,13 @@ class SharePluginFixture : public ShareFixture {
     EXPECT_EQ(menus.size(), 1u);
     return menus.empty() ? nullptr : menus.front();
   }
-  // The toasts on screen once the main queue has run.
+  // The toasts on screen once the main queue has run. Each stands on the plugin's web view: its lower
+  // edge 32 points above the web view's.
   std::vector<std::string> toasts() {
     platform::runMainUntilIdle();
+    for (const auto& shown : toastsIn(screen.root->view())) {
+      EXPECT_EQ(shown->frame().maxY(), 20 + kWebViewHeight - 32) << shown->text() << " is not on the web view";
+    }
     return toastTexts(screen.root->view());
   }
   bool waitFor(const std::function<bool()>& done) {

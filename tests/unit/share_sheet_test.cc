@@ -49,6 +49,26 @@ TEST_F(ShareSheetTest, CoversTheTopMostScreenWhileShownAndGoesWithEveryWayOfClos
   }
 }
 
+TEST_F(ShareSheetTest, ANewMenuReplacesTheSheetOnScreenAndTheReplacedShareEndsAsCancelled) {
+  sharetest::ScreenWithWebView screen;
+  std::vector<share::ShareResponseState> firstStates;
+  std::weak_ptr<ShareMenu> first = ShareMenu::show(
+      nullptr, {share::WeChatTimeline}, share::ShareParams(),
+      [&](share::ShareResponseState state, int, const nlohmann::json&, const auto&, const auto&, bool) {
+        firstStates.push_back(state);
+      });
+  for (int i = 0; i < 20; ++i) show();
+  const auto last = show();
+  // The replaced menus are gone, with what they held; one sheet is on screen, the last one's.
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(firstStates, std::vector<share::ShareResponseState>{share::Cancel});
+  ASSERT_EQ(ShareMenu::visibleMenus().size(), 1u);
+  EXPECT_EQ(ShareMenu::visibleMenus().front(), last);
+  EXPECT_EQ(sheetsIn(*screen.window), 1u);
+  ASSERT_TRUE(last->sheet());
+  EXPECT_EQ(last->sheet()->superview(), screen.root->view());
+}
+
 TEST_F(ShareSheetTest, WithoutAWindowTheMenuStillWorksWithoutASheet) {
   ASSERT_FALSE(platform::Window::keyWindow());
   auto menu = show();

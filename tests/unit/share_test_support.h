@@ -121,14 +121,21 @@ struct ScreenWithWebView {
   std::shared_ptr<platform::WebView> webView = platform::WebView::create({});
 };
 
+// The toasts in `view` and its subviews, in the order they were added.
+inline std::vector<std::shared_ptr<toast::Toast>> toastsIn(const std::shared_ptr<platform::View>& view) {
+  std::vector<std::shared_ptr<toast::Toast>> toasts;
+  if (!view) return toasts;
+  for (const auto& subview : view->subviews()) {
+    if (auto shown = std::dynamic_pointer_cast<toast::Toast>(subview)) toasts.push_back(shown);
+    for (auto& inner : toastsIn(subview)) toasts.push_back(std::move(inner));
+  }
+  return toasts;
+}
+
 // The texts of the toasts in `view` and its subviews, in the order they were added.
 inline std::vector<std::string> toastTexts(const std::shared_ptr<platform::View>& view) {
   std::vector<std::string> texts;
-  if (!view) return texts;
-  for (const auto& subview : view->subviews()) {
-    if (auto shown = std::dynamic_pointer_cast<toast::Toast>(subview)) texts.push_back(shown->text());
-    for (const std::string& text : toastTexts(subview)) texts.push_back(text);
-  }
+  for (const auto& shown : toastsIn(view)) texts.push_back(shown->text());
   return texts;
 }
 
