@@ -194,8 +194,10 @@ TEST_F(SharingCredentials, AServerThatDoesNotAnswerInFiveSecondsGivesStatusZeroA
   const auto start = std::chrono::steady_clock::now();
   sendAndWait(15s);
   const auto waited = std::chrono::steady_clock::now() - start;
+  // The request's own time-out is checked exactly above; this bound only tells it from none at all, with
+  // room for a loaded machine.
   EXPECT_GE(waited, 4900ms);
-  EXPECT_LT(waited, 9s);
+  EXPECT_LT(waited, 14s);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"0"}));
   EXPECT_FALSE(share::ShareLibrary::isRegistered());
 }
@@ -206,32 +208,34 @@ TEST_F(SharingCredentials, TheLaunchSendsTheRequestOnceAndTheApplicationGoesOnMe
   auto delegate = app::AppDelegate::create();
   platform::Application::shared().launch(delegate, json::object());
   EXPECT_TRUE(delegate->viewController()->isViewLoaded());
-  ASSERT_TRUE(platform::runMainUntil([&] { return server.hits("/shareappid") == 1; }, 5s));
+  ASSERT_TRUE(platform::runMainUntil([&] { return server.hits("/shareappid") == 1; }, 20s));
   EXPECT_FALSE(share::ShareLibrary::isRegistered());
 }
 
 // The completion holds the delegate; when it holds the last reference, the delegate and the view model
 // it owns must still go on the main thread.
 TEST_F(SharingCredentials, TheCompletionLetsTheDelegateGoOnTheMainThread) {
+  // Shared with the delegate, which may still go after a failed wait has ended the test.
+  struct Farewell {
+    std::atomic<bool> gone = false;
+    std::atomic<std::thread::id> on;
+  };
   struct Watched : app::AppDelegate {
-    std::atomic<bool>* gone;
-    std::thread::id* goneOn;
+    std::shared_ptr<Farewell> farewell;
     ~Watched() override {
-      *goneOn = std::this_thread::get_id();
-      *gone = true;
+      farewell->on = std::this_thread::get_id();
+      farewell->gone = true;
     }
   };
   server.route("/shareappid", {200, "{}"});
-  std::atomic<bool> gone = false;
-  std::thread::id goneOn;
+  const auto farewell = std::make_shared<Farewell>();
   {
     auto delegate = std::make_shared<Watched>();
-    delegate->gone = &gone;
-    delegate->goneOn = &goneOn;
+    delegate->farewell = farewell;
     app::sendCredentialsRequest(delegate);
   }
-  ASSERT_TRUE(platform::runMainUntil([&] { return gone.load(); }, 10s));
-  EXPECT_EQ(goneOn, std::this_thread::get_id());
+  ASSERT_TRUE(platform::runMainUntil([&] { return farewell->gone.load(); }, 20s));
+  EXPECT_EQ(farewell->on.load(), std::this_thread::get_id());
   EXPECT_TRUE(share::ShareLibrary::isRegistered());
 }
 

@@ -33,9 +33,10 @@ class CookieStoreTest : public testing::Test {
   void fetch(const std::string& path, const std::string& mainDocument = "") {
     URLRequest r(*URL::parse(server_.url(path)));
     if (!mainDocument.empty()) r.mainDocumentURL = *URL::parse(mainDocument);
-    Eventually<bool> done;
-    session_.dataTask(r, [&](auto, auto, auto) { done.set(true); });
-    ASSERT_TRUE(done.wait());
+    // Shared with the completion, which may still run after a failed wait has returned.
+    auto done = std::make_shared<Eventually<bool>>();
+    session_.dataTask(r, [done](auto, auto, auto) { done->set(true); });
+    ASSERT_TRUE(done->wait());
   }
 
   std::optional<Cookie> find(const std::string& name) const {

@@ -34,10 +34,11 @@ class URLCacheTest : public testing::Test {
   }
 
   std::optional<std::string> get(URLSession& session, const std::string& path) {
-    Eventually<std::optional<std::string>> body;
+    // Shared with the completion, which may still run after a failed wait has returned.
+    auto body = std::make_shared<Eventually<std::optional<std::string>>>();
     session.dataTask(URLRequest(*URL::parse(server_.url(path))),
-                     [&](auto data, auto, auto) { body.set(std::move(data)); });
-    return body.wait().value_or(std::nullopt);
+                     [body](auto data, auto, auto) { body->set(std::move(data)); });
+    return body->wait().value_or(std::nullopt);
   }
 
   foundation_test::TempDirectory root_;

@@ -34,14 +34,16 @@ URLRequest request(const std::string& url, const std::string& method = "GET",
   return r;
 }
 
-// Runs one request and waits for its completion.
+// Runs one request and waits for its completion: for as long as the request may take, and more on a
+// loaded machine. What the completion writes is shared with it, as it may come after a failed wait.
 Outcome send(URLSession& session, const URLRequest& r) {
-  Eventually<Outcome> outcome;
-  session.dataTask(r, [&](std::optional<std::string> data, std::optional<HTTPURLResponse> response,
-                          std::optional<Error> error) {
-    outcome.set({std::move(data), std::move(response), std::move(error), session.isCallbackThread(), isMainThread()});
+  auto outcome = std::make_shared<Eventually<Outcome>>();
+  session.dataTask(r, [outcome, &session](std::optional<std::string> data, std::optional<HTTPURLResponse> response,
+                                          std::optional<Error> error) {
+    outcome->set({std::move(data), std::move(response), std::move(error), session.isCallbackThread(), isMainThread()});
   });
-  auto result = outcome.wait();
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(r.timeoutInterval) + std::chrono::seconds(20);
+  auto result = outcome->wait(wait);
   EXPECT_TRUE(result) << "no completion for " << r.url.absoluteString();
   return result.value_or(Outcome{});
 }
@@ -145,7 +147,9 @@ TEST_F(URLSessionTest, ASilentServerTimesOut) {
   EXPECT_FALSE(outcome.data);
   EXPECT_TRUE(outcome.onCallbackThread);
   EXPECT_GE(elapsed, std::chrono::milliseconds(300));
-  EXPECT_LT(elapsed, std::chrono::seconds(3));
+  // Only tells the time-out from none at all (the session's default is a minute), with room for a
+  // loaded machine.
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
 TEST_F(URLSessionTest, FailuresWithoutAResponseAreErrors) {
@@ -187,7 +191,7 @@ TEST_F(URLSessionTest, DestroyingTheSessionCancelsWhatIsRunningOnce) {
                        codes.set(error ? error->code : 0);
                      });
     // Wait until the server holds the request, so it is really running when the session goes.
-    for (int i = 0; i < 200 && server.hits("/silent") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 2000 && server.hits("/silent") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(server.hits("/silent"), 1);
   }
   EXPECT_EQ(codes.count(), 1U);

@@ -143,16 +143,24 @@ TEST_F(ShareRegistrationTest, ThrowingHookDoesNotStopTheRegistration) {
 // the library unregistered with nothing configured or linked, or registered with everything.
 TEST_F(ShareRegistrationTest, ReadersOnTheMainThreadNeverSeeHalfARegistration) {
   std::atomic<bool> started{false};
+  std::atomic<int> readsSeen{0};
+  // Each step of the registration waits for the reader to have read once more, so that reads fall
+  // among the steps however the two threads are scheduled (bounded, should the reader be blocked).
+  auto awaitARead = [&readsSeen] {
+    const int before = readsSeen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readsSeen == before && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
   std::thread registering([&] {
     started = true;
     ShareLibrary::registerApp(
         "0123456789abc", {23, 22, 998, 1},
-        [](int family) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        [&](int family) {
+          awaitARead();
           linkFamily(family);
         },
-        [](int family, FamilyConfiguration& config) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        [&](int family, FamilyConfiguration& config) {
+          awaitARead();
           config.set(kConfigAppId, "id-" + std::to_string(family));
         });
   });
@@ -160,7 +168,7 @@ TEST_F(ShareRegistrationTest, ReadersOnTheMainThreadNeverSeeHalfARegistration) {
 
   int partialViews = 0;
   int reads = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool done = false;
   while (!done && std::chrono::steady_clock::now() < deadline) {
     bool registeredBefore = ShareLibrary::isRegistered();
@@ -174,6 +182,7 @@ TEST_F(ShareRegistrationTest, ReadersOnTheMainThreadNeverSeeHalfARegistration) {
     if (registeredBefore == registeredAfter) {
       if (registeredAfter ? present != 6 : present != 0) ++partialViews;
       ++reads;
+      ++readsSeen;
     }
     done = registeredAfter;
   }
