@@ -353,7 +353,7 @@ TEST(PushOnTheDesktop, ANotificationWhileInactiveStaysOnTheDesktopUntilTheUserOp
               ASSERT_EQ(server.added.size(), 1u);
               EXPECT_EQ(server.appId, id);
               EXPECT_EQ(server.added[0].body, "while away");
-              EXPECT_EQ(server.added[0].defaultAction, std::string("app.") + platform::kOpenNotificationAction);
+              ASSERT_EQ(server.added[0].defaultAction, std::string("app.") + platform::kOpenNotificationAction);
               // It stays: nothing reached the page, nothing was reported as opened, nothing was removed.
               EXPECT_EQ(evaluate(view, "window.e2ePushed.length"), "0");
               EXPECT_EQ(count(report + "opened"), 0);
