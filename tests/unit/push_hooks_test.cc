@@ -245,6 +245,32 @@ TEST_F(PushHooksTest, ALocalNotificationShowsTheAlertOnlyForTheTestPairWhileActi
   EXPECT_EQ(relayed.size(), 1u) << "without the hooks the delegate relays it again";
 }
 
+TEST_F(PushHooksTest, TheTestNotificationFiredWhileInactiveStaysOnTheDesktopUntilTheUserOpensIt) {
+  makeDelegate();
+  // The face notes what it shows and what it takes off the desktop.
+  class NotingFace : public platform::ForwardingFace {
+   public:
+    void presentLocalNotification(const platform::LocalNotification& n) override { events.push_back("shown " + n.alertBody); }
+    void withdrawLocalNotification(const platform::LocalNotification& n) override { events.push_back("withdrawn " + n.alertBody); }
+    std::vector<std::string> events;
+  };
+  auto face = std::make_shared<NotingFace>();
+  platform::ScopedFace installed(face);
+  application.didEnterBackground();
+  platform::LocalNotification notification;
+  notification.alertBody = "测试本地推送";
+  notification.userInfo = {{"clockID", "myid"}};
+  LogCapture log;
+  application.presentLocalNotificationNow(notification);
+  EXPECT_EQ(face->events, std::vector<std::string>{"shown 测试本地推送"}) << "it stays on the desktop";
+  EXPECT_EQ(log.indexOf("[AppDelegate] receive local notification"), -1);
+
+  ASSERT_TRUE(application.openNotification(platform::notificationIdentity(notification)));
+  EXPECT_EQ(log.indexOf("[AppDelegate] receive local notification"), 0);
+  EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "opened from outside: no alert";
+  EXPECT_EQ(face->events, (std::vector<std::string>{"shown 测试本地推送", "withdrawn 测试本地推送"}));
+}
+
 TEST_F(PushHooksTest, TestNotificationsShowOneAlertAtATimeInTheOrderTheyFired) {
   makeDelegate();
   application.didBecomeActive();
