@@ -162,7 +162,7 @@ void Application::boundScheduled() {
       const auto due = it->second.fireDate.value_or(std::chrono::system_clock::time_point::min());
       if (due >= latest->second.fireDate.value_or(std::chrono::system_clock::time_point::min())) latest = it;
     }
-    log(kLogDroppedScheduled, {static_cast<long>(kMaxScheduledLocalNotifications), latest->second.alertBody});
+    log(kLogDroppedScheduled, {static_cast<long>(kMaxScheduledLocalNotifications), textSummary(latest->second.alertBody)});
     scheduled_.erase(latest);
   }
 }
@@ -206,7 +206,8 @@ void Application::waitForUser(WaitingNotification waiting) {
   if (waitingForUser_.size() > kMaxWaitingNotifications) {
     const WaitingNotification dropped = std::move(waitingForUser_.front());
     waitingForUser_.pop_front();
-    log(kLogDroppedWaiting, {dropped.shown.alertBody});
+    // The text may come from the push service.
+    log(kLogDroppedWaiting, {textSummary(dropped.shown.alertBody)});
     Face::current().withdrawLocalNotification(dropped.shown);
   }
 }
