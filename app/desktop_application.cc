@@ -20,6 +20,7 @@
 #include "platform/push/push_protocol.h"
 #include "platform/share/share_library.h"
 #include "platform/ui/application.h"
+#include "platform/ui/notification_identity.h"
 
 namespace app {
 namespace {
@@ -74,6 +75,7 @@ constexpr const char* kErrorRegister = "hybridapp: cannot reach the running appl
 constexpr const char* kLogHandedOverPush = "remote notification handed over by a later start: %@";
 constexpr const char* kLogBadHandedOverPush = "ignored a notification handed over by a later start: %@";
 constexpr const char* kLogPushBeforeLaunch = "ignored a notification handed over before the application launched";
+constexpr const char* kLogOpenedBeforeLaunch = "ignored a notification opened before the application launched";
 
 std::optional<std::string> lookupText(GVariantDict* options, const char* name, const char* type) {
   gchar* value = nullptr;
@@ -101,13 +103,19 @@ DesktopApplication::DesktopApplication(GApplication* application, std::string de
   platform::GObjectPtr<GSimpleAction> push(g_simple_action_new(kActionPush, G_VARIANT_TYPE_STRING));
   g_signal_connect(push.get(), "activate", G_CALLBACK(onPushAction), this);
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(push.get()));
+  // The desktop activates it when the user opens one of the application's notifications.
+  platform::GObjectPtr<GSimpleAction> open(g_simple_action_new(platform::kOpenNotificationAction, G_VARIANT_TYPE_STRING));
+  g_signal_connect(open.get(), "activate", G_CALLBACK(onOpenNotificationAction), this);
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(open.get()));
 }
 
 DesktopApplication::~DesktopApplication() {
-  if (GAction* push = g_action_map_lookup_action(G_ACTION_MAP(application_.get()), kActionPush)) {
-    g_signal_handlers_disconnect_by_data(push, this);
+  for (const char* name : {kActionPush, platform::kOpenNotificationAction}) {
+    if (GAction* action = g_action_map_lookup_action(G_ACTION_MAP(application_.get()), name)) {
+      g_signal_handlers_disconnect_by_data(action, this);
+    }
+    g_action_map_remove_action(G_ACTION_MAP(application_.get()), name);
   }
-  g_action_map_remove_action(G_ACTION_MAP(application_.get()), kActionPush);
   g_signal_handlers_disconnect_by_data(application_.get(), this);
   memoryWarnings_.reset();
   delegate_.reset();
@@ -211,6 +219,16 @@ void DesktopApplication::deliverHandedOverPush(const std::string& payloadText) {
   }
   platform::log(kLogHandedOverPush, {*payload});
   platform::Application::shared().deliverRemoteNotification(*payload);
+}
+
+void DesktopApplication::onOpenNotificationAction(GSimpleAction*, GVariant* parameter, gpointer data) {
+  platform::logExceptions("an opened notification", [&] {
+    if (!static_cast<DesktopApplication*>(data)->delegate_) {
+      platform::log(kLogOpenedBeforeLaunch);
+      return;
+    }
+    platform::Application::shared().openNotification(g_variant_get_string(parameter, nullptr));
+  });
 }
 
 void DesktopApplication::onStartup(GApplication*, gpointer data) {

@@ -5,8 +5,9 @@
 // entries, and "open": a later start with URLs hands them to the running instance and ends, and the
 // running one delivers them as opened URLs. A notification payload (--push FILE) goes the same way
 // as the application's "push" action: the running instance delivers it as a received remote
-// notification; a start that runs itself takes it as the notification it was launched from. Without
-// a session bus each start runs on its own.
+// notification; a start that runs itself takes it as the notification it was launched from. The
+// desktop opens one of the application's notifications through its "open-notification" action, with
+// the notification's identity. Without a session bus each start runs on its own.
 //
 // hybridapp [--bundle DIR] [--data-dir DIR] [--server URL] [--screenshot FILE] [--screenshot-delay SECONDS]
 //           [--exit-after SECONDS] [--push FILE] [URL…]
@@ -77,6 +78,7 @@ class DesktopApplication {
   static void onActivate(GApplication* application, gpointer self);
   static void onOpen(GApplication* application, GFile** files, gint count, const gchar* hint, gpointer self);
   static void onPushAction(GSimpleAction* action, GVariant* parameter, gpointer self);
+  static void onOpenNotificationAction(GSimpleAction* action, GVariant* parameter, gpointer self);
 
   int applyOptions(GVariantDict* options);
   // Reads the --push file and, when another instance runs, hands the payload to it: 0 when handed

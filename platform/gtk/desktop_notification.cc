@@ -1,18 +1,15 @@
 #include "platform/gtk/desktop_notification.h"
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 #include <gio/gio.h>
 
 #include "platform/foundation/glib_ptr.h"
 #include "platform/gtk/screen_window.h"
+#include "platform/ui/notification_identity.h"
 
 namespace platform::gtk {
 namespace {
-
-inline constexpr const char* kIdPrefix = "local-notification-";
 
 // The registered application on a session bus, or nullptr when there is none: the desktop's
 // notification service is reached over the bus, and GIO's notification backends assume one.
@@ -24,20 +21,6 @@ GApplication* runningApplication() {
              : nullptr;
 }
 
-// The desktop's identifier of a notification: the same for equal notifications.
-std::string idOf(const LocalNotification& notification) {
-  const long long fireDate =
-      notification.fireDate ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  notification.fireDate->time_since_epoch())
-                                  .count()
-                            : -1;
-  const std::string key = notification.alertBody + '\n' + notification.alertAction + '\n' + notification.soundName +
-                          '\n' + std::to_string(notification.applicationIconBadgeNumber) + '\n' +
-                          std::to_string(fireDate) + '\n' +
-                          notification.userInfo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return kIdPrefix + std::to_string(std::hash<std::string>{}(key));
-}
-
 }  // namespace
 
 void showDesktopNotification(const LocalNotification& notification) {
@@ -47,12 +30,17 @@ void showDesktopNotification(const LocalNotification& notification) {
   const char* title = g_get_application_name();
   GObjectPtr<GNotification> shown(g_notification_new(title ? title : kScreenTitle));
   g_notification_set_body(shown.get(), notification.alertBody.c_str());
-  g_application_send_notification(application, idOf(notification).c_str(), shown.get());
+  // Opening the notification on the desktop activates the application's action with the identity, so
+  // that the notification reaches the application only when the user opens it.
+  const std::string identity = notificationIdentity(notification);
+  const std::string action = std::string("app.") + kOpenNotificationAction;
+  g_notification_set_default_action_and_target(shown.get(), action.c_str(), "s", identity.c_str());
+  g_application_send_notification(application, identity.c_str(), shown.get());
 }
 
 void withdrawDesktopNotification(const LocalNotification& notification) {
   if (GApplication* application = runningApplication()) {
-    g_application_withdraw_notification(application, idOf(notification).c_str());
+    g_application_withdraw_notification(application, notificationIdentity(notification).c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 #include <utility>
 
 #include <glib.h>
@@ -47,10 +48,16 @@ constexpr const char* kApsKey = "aps";
 constexpr const char* kAlertKey = "alert";
 constexpr const char* kAlertBodyKey = "body";
 
-// How many messages that arrived, and how many reports, the client remembers: enough that a
+// How many messages that arrived, and how many confirmed reports, the client remembers: enough that a
 // notification handed to it twice is reported once, and that one which arrived a while ago can still
 // be reported when the user opens it.
-constexpr std::size_t kRememberedMessages = 64;
+constexpr std::size_t kRememberedMessages = 4096;
+// Reports on their way to the service at once, and reports that wait at most (the oldest goes).
+constexpr std::size_t kMaxReportsInFlight = 4;
+constexpr std::size_t kMaxWaitingReports = 20000;
+// Alerts that wait behind the one on screen; as many as local notifications can wait to fire.
+constexpr std::size_t kMaxWaitingAlerts = platform::Application::kMaxScheduledLocalNotifications;
+constexpr const char* kLogReportDropped = "push: too many reports wait; the report of message %ld of %@ as %@ is dropped";
 
 using Completion = PushClient::Completion;
 
@@ -74,14 +81,14 @@ void guarded(const char* call, Body&& body) {
 struct MessageKey {
   std::string service;
   long long id = 0;
-  bool operator==(const MessageKey&) const = default;
+  auto operator<=>(const MessageKey&) const = default;
 };
 
 // One report: the message and how it reached the user.
 struct ReportKey {
   MessageKey message;
   std::string action;
-  bool operator==(const ReportKey&) const = default;
+  auto operator<=>(const ReportKey&) const = default;
 };
 
 std::optional<MessageKey> messageKeyOf(const nlohmann::json& userInfo) {
@@ -95,21 +102,31 @@ std::optional<MessageKey> messageKeyOf(const nlohmann::json& userInfo) {
   return MessageKey{service->get<std::string>(), id->get<long long>()};
 }
 
-// Keeps the latest kRememberedMessages entries.
+// The latest `limit` keys added, with a lookup that does not grow with their number.
 template <typename T>
-void remember(std::deque<T>& list, T entry) {
-  list.push_back(std::move(entry));
-  if (list.size() > kRememberedMessages) list.pop_front();
-}
+class RememberedKeys {
+ public:
+  explicit RememberedKeys(std::size_t limit) : limit_(limit) {}
+  bool contains(const T& key) const { return members_.contains(key); }
+  void add(const T& key) {
+    if (!members_.insert(key).second) return;
+    order_.push_back(key);
+    if (order_.size() > limit_) {
+      members_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
 
-template <typename T>
-bool contains(const std::deque<T>& list, const T& entry) {
-  return std::find(list.begin(), list.end(), entry) != list.end();
-}
+ private:
+  std::size_t limit_;
+  std::deque<T> order_;
+  std::set<T> members_;
+};
 
-template <typename T>
-void forget(std::deque<T>& list, const T& entry) {
-  list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+// A report the service could not take now but may later: no answer, a time-out, or trouble of its own.
+// One it refused (the message is not one of its, say) would be refused again.
+bool worthRetrying(const ServiceReply& reply) {
+  return reply.status == 0 || reply.status == 408 || reply.status == 429 || reply.status >= 500;
 }
 
 // The alert text of a notification: its "aps" entry's "alert", a text or an object with a "body".
@@ -119,17 +136,6 @@ std::string alertTextOf(const nlohmann::json& userInfo) {
   if (alert.is_string()) return alert.get<std::string>();
   const nlohmann::json body = alert.is_object() ? alert.value(kAlertBodyKey, nlohmann::json()) : nlohmann::json();
   return body.is_string() ? body.get<std::string>() : std::string();
-}
-
-// A notification the service pushes while the user is in another application is shown on the
-// desktop, as the system shows one for an application in the background; while the application is
-// active only the application hears of it.
-void showOnDesktopUnlessActive(const nlohmann::json& userInfo) {
-  if (platform::Application::shared().applicationState() == platform::ApplicationState::Active) return;
-  platform::LocalNotification shown;
-  shown.alertBody = alertTextOf(userInfo);
-  shown.userInfo = userInfo;
-  if (!shown.alertBody.empty()) platform::Face::current().presentLocalNotification(shown);
 }
 
 std::string connectionURL(const std::string& address, const std::string& token) {
@@ -150,6 +156,16 @@ struct PushClient::Impl : std::enable_shared_from_this<Impl> {
   void connect(const std::string& token);
   // Reports a message that arrived over the connection, once for each action; others are not.
   void acknowledge(const nlohmann::json& userInfo, const char* action);
+  struct Report {
+    ReportKey key;
+    std::string token;
+  };
+  // Sends waiting reports while fewer than kMaxReportsInFlight are on their way and no retry waits.
+  void sendReports();
+  void reportAnswered(const Report& report, const ServiceReply& reply);
+  // One front-end alert on screen at a time: the others wait, in order, until it is dismissed.
+  void showAlert(std::string title, std::string message);
+  void showNextAlert();
   void arrived(const nlohmann::json& userInfo);
   // False (and logged) when the request could not be sent.
   bool changeTag(const char* what, const char* path, const std::string& tag, Completion success,
@@ -163,10 +179,18 @@ struct PushClient::Impl : std::enable_shared_from_this<Impl> {
   std::unique_ptr<PushConnection> connection;
   // Messages that came over the connection: only these are the service's to hear about. A payload
   // from anywhere else (a file, a launch) may carry the service's entry but was not sent by it.
-  std::deque<MessageKey> arrivedMessages;
-  // Reports the service confirmed, and those on their way to it.
-  std::deque<ReportKey> reported;
-  std::deque<ReportKey> reporting;
+  RememberedKeys<MessageKey> arrivedMessages{kRememberedMessages};
+  // Reports the service confirmed, and those waiting or on their way to it.
+  RememberedKeys<ReportKey> reported{kRememberedMessages};
+  std::set<ReportKey> pendingReports;
+  std::deque<Report> waitingReports;
+  std::size_t reportsInFlight = 0;
+  // A failed report is tried again after this delay, which doubles with each failure in a row (the
+  // connection's delays) and starts again from the first once a report has gone through.
+  std::chrono::milliseconds reportRetryDelay{delays.first};
+  bool reportRetryScheduled = false;
+  std::shared_ptr<platform::AlertView> shownAlert;
+  std::deque<std::pair<std::string, std::string>> waitingAlerts;
 };
 
 PushStore* PushClient::Impl::openStore() {
@@ -208,44 +232,114 @@ void PushClient::Impl::connect(const std::string& token) {
   if (!connection) {
     connection = std::make_unique<PushConnection>(delays, [weak = weak_from_this()](const nlohmann::json& userInfo) {
       if (const auto self = weak.lock()) self->arrived(userInfo);
-      showOnDesktopUnlessActive(userInfo);
-      platform::Application::shared().deliverRemoteNotification(userInfo);
+      // While the user is in another application, the desktop shows it and the application hears of
+      // it only when the user opens it, as the system does for an application in the background.
+      platform::Application::shared().receiveRemoteNotification(userInfo, alertTextOf(userInfo));
     });
   }
   connection->open(connectionURL(address, token));
 }
 
 void PushClient::Impl::arrived(const nlohmann::json& userInfo) {
-  if (std::optional<MessageKey> key = messageKeyOf(userInfo); key && !contains(arrivedMessages, *key)) {
-    remember(arrivedMessages, std::move(*key));
-  }
+  if (std::optional<MessageKey> key = messageKeyOf(userInfo)) arrivedMessages.add(*key);
+  // It has reached the device, whether or not the user sees it now.
+  acknowledge(userInfo, kActionReceived);
 }
 
 void PushClient::Impl::acknowledge(const nlohmann::json& userInfo, const char* action) {
   const std::optional<MessageKey> message = messageKeyOf(userInfo);
-  if (!message || !contains(arrivedMessages, *message)) return;
-  const ReportKey report{*message, action};
-  if (contains(reported, report) || contains(reporting, report)) return;
+  if (!message || !arrivedMessages.contains(*message)) return;
+  ReportKey report{*message, action};
+  if (reported.contains(report) || pendingReports.contains(report)) return;
   PushStore* record = openStore();
   const std::optional<std::string> token = record ? record->token() : std::nullopt;
   if (!token) {
     platform::log(kLogFailed, {kWhatAcknowledge, kNotRegistered});
     return;
   }
-  // Remembered as reported only once the service has it; a failed report may be made again.
-  remember(reporting, report);
-  nlohmann::json body = {{kKeyToken, *token}, {kKeyServiceId, message->service}, {kKeyMessageId, message->id},
-                         {kKeyAction, action}};
-  send(
-      kWhatAcknowledge, kPathAcknowledge, std::move(body),
-      [report] { debugLog(kLogAcknowledged, {static_cast<long>(report.message.id), report.message.service, report.action}); },
-      [weak = weak_from_this(), report] {
-        if (const auto self = weak.lock()) forget(self->reporting, report);
-      },
-      [report](Impl& impl) {
-        forget(impl.reporting, report);
-        remember(impl.reported, report);
-      });
+  if (waitingReports.size() >= kMaxWaitingReports) {
+    const ReportKey& dropped = waitingReports.front().key;
+    platform::log(kLogReportDropped, {static_cast<long>(dropped.message.id), dropped.message.service, dropped.action});
+    pendingReports.erase(dropped);
+    waitingReports.pop_front();
+  }
+  // Remembered as reported only once the service has it; until then it is not made twice.
+  pendingReports.insert(report);
+  waitingReports.push_back({std::move(report), *token});
+  sendReports();
+}
+
+void PushClient::Impl::sendReports() {
+  while (!reportRetryScheduled && reportsInFlight < kMaxReportsInFlight && !waitingReports.empty()) {
+    Report report = std::move(waitingReports.front());
+    waitingReports.pop_front();
+    ++reportsInFlight;
+    nlohmann::json body = {{kKeyToken, report.token}, {kKeyServiceId, report.key.message.service},
+                           {kKeyMessageId, report.key.message.id}, {kKeyAction, report.key.action}};
+    body.update(credentials());
+    postToPushService(kPathAcknowledge, body, [weak = weak_from_this(), report](const ServiceReply& reply) {
+      if (const auto self = weak.lock()) {
+        self->reportAnswered(report, reply);
+      } else if (!reply.ok) {
+        platform::log(kLogFailed, {kWhatAcknowledge, reply.problem});
+      }
+    });
+  }
+}
+
+void PushClient::Impl::reportAnswered(const Report& report, const ServiceReply& reply) {
+  --reportsInFlight;
+  if (reply.ok) {
+    pendingReports.erase(report.key);
+    reported.add(report.key);
+    reportRetryDelay = delays.first;
+    debugLog(kLogAcknowledged,
+             {static_cast<long>(report.key.message.id), report.key.message.service, report.key.action});
+  } else {
+    platform::log(kLogFailed, {kWhatAcknowledge, reply.problem});
+    if (worthRetrying(reply)) {
+      // First again, and nothing goes to the service before the delay: a service in trouble is not
+      // asked again at once.
+      waitingReports.push_front(report);
+      if (!reportRetryScheduled) {
+        reportRetryScheduled = true;
+        platform::dispatchAfterMain(reportRetryDelay, [weak = weak_from_this()] {
+          if (const auto self = weak.lock()) {
+            self->reportRetryScheduled = false;
+            self->sendReports();
+          }
+        });
+        reportRetryDelay = std::min(reportRetryDelay * 2, delays.longest);
+      }
+    } else {
+      // Refused: it is made again only when the notification is handled again.
+      pendingReports.erase(report.key);
+    }
+  }
+  sendReports();
+}
+
+void PushClient::Impl::showAlert(std::string title, std::string message) {
+  if (waitingAlerts.size() >= kMaxWaitingAlerts) waitingAlerts.pop_front();
+  waitingAlerts.emplace_back(std::move(title), std::move(message));
+  if (!shownAlert) showNextAlert();
+}
+
+void PushClient::Impl::showNextAlert() {
+  if (waitingAlerts.empty()) return;
+  auto [title, message] = std::move(waitingAlerts.front());
+  waitingAlerts.pop_front();
+  shownAlert = platform::AlertView::create(std::move(title), std::move(message), kAlertCancelButtonTitle);
+  shownAlert->setDismissHandler([weak = weak_from_this()](int) {
+    // The next one on a later turn: the face is still ending this alert's dialog.
+    platform::dispatchAsyncMain([weak] {
+      if (const auto self = weak.lock()) {
+        self->shownAlert.reset();
+        self->showNextAlert();
+      }
+    });
+  });
+  shownAlert->show();
 }
 
 bool PushClient::Impl::changeTag(const char* what, const char* path, const std::string& tag, Completion success,
@@ -422,9 +516,7 @@ void PushClient::showLocalNotificationAlert(const platform::LocalNotification& n
     const auto entry = userInfo.find(key);
     if (entry == userInfo.end() || !entry->is_string() || entry->get_ref<const std::string&>() != value) return;
     const nlohmann::json title = platform::Bundle::main().infoDictionary().value(kDisplayNameKey, nlohmann::json());
-    platform::AlertView::create(title.is_string() ? title.get<std::string>() : std::string(), notification.alertBody,
-                                kAlertCancelButtonTitle)
-        ->show();
+    impl_->showAlert(title.is_string() ? title.get<std::string>() : std::string(), notification.alertBody);
   });
 }
 

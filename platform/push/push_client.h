@@ -9,8 +9,9 @@
 // main thread and never throw. Every completion runs on a later turn of the main queue, never inside
 // the call that takes it; of the two completions of one call, exactly one runs.
 //
-// A notification that arrives over the connection reaches the application as a received remote
-// notification (platform::Application::deliverRemoteNotification).
+// A notification that arrives over the connection is reported to the service as received at once and
+// reaches the application as a remote notification (platform::Application::receiveRemoteNotification:
+// at once while the application is active, otherwise once the user opens it on the desktop).
 
 #include <chrono>
 #include <cstdint>
@@ -87,6 +88,7 @@ class PushClient {
   // While the application is active, and when the notification's user information maps `key` to the
   // text `value`: an alert titled with the application's display name, the notification's alert body
   // as its message and the single button kAlertCancelButtonTitle. Otherwise nothing.
+  // One such alert is on screen at a time; the next shows once it is dismissed.
   void showLocalNotificationAlert(const platform::LocalNotification& notification, const std::string& key,
                                   const std::string& value);
   // Cancels the notification with the application (and takes it off the desktop).

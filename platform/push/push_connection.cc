@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,9 @@ constexpr const char* kLogBadAddress = "push: the push service address %@ is not
 constexpr const char* kLogIgnoredMessage = "push: a message from the push service was ignored: %@";
 constexpr const char* kLogMessage = "push: message from the push service: %@";
 constexpr const char* kNotText = "not a text message";
+constexpr const char* kLogDropped =
+    "push: messages from the push service arrive faster than they can be handled; more than %ld bytes wait, so "
+    "later ones are dropped until they have been handled";
 // Pings keep the connection alive through anything between the two ends that drops idle connections.
 constexpr guint kKeepaliveSeconds = 30;
 
@@ -44,6 +48,10 @@ struct PushConnection::State : std::enable_shared_from_this<State> {
   void detach();
   void retryLater(const char* format, const platform::LogArg& detail);
   void received(SoupWebsocketDataType type, GBytes* message);
+  // Handles the messages that wait, in order, for one slice of the main loop at most, and leaves the
+  // rest for a later turn.
+  void handleWaiting();
+  void handle(const platform::GBytesPtr& message);
   void stop();
 
   static void onConnected(GObject* source, GAsyncResult* result, gpointer data);
@@ -67,6 +75,12 @@ struct PushConnection::State : std::enable_shared_from_this<State> {
   platform::GObjectPtr<SoupWebsocketConnection> connection;
   gulong messageHandler = 0;
   gulong closedHandler = 0;
+  // Messages that arrived and wait to be handled, and their size together.
+  std::deque<platform::GBytesPtr> waiting;
+  std::size_t waitingBytes = 0;
+  bool handlingScheduled = false;
+  // Whether messages were dropped since the waiting ones last fitted, so that one line says so.
+  bool dropping = false;
 };
 
 void PushConnection::State::connect() {
@@ -146,8 +160,46 @@ void PushConnection::State::received(SoupWebsocketDataType type, GBytes* message
     platform::log(kLogIgnoredMessage, {kNotText});
     return;
   }
+  // Only queued here: a burst of messages is read and handled in slices, so that the window keeps
+  // answering its user, and what waits is bounded.
+  const std::size_t size = g_bytes_get_size(message);
+  if (waitingBytes + size > kMaxWaitingMessageBytes) {
+    if (!dropping) platform::log(kLogDropped, {static_cast<long>(kMaxWaitingMessageBytes)});
+    dropping = true;
+    return;
+  }
+  waiting.emplace_back(g_bytes_ref(message));
+  waitingBytes += size;
+  if (handlingScheduled) return;
+  handlingScheduled = true;
+  // A message that arrived is delivered even when the connection closes before its turn comes.
+  platform::dispatchAsyncMain([weak = weak_from_this()] {
+    if (const auto state = weak.lock()) state->handleWaiting();
+  });
+}
+
+void PushConnection::State::handleWaiting() {
+  handlingScheduled = false;
+  const auto start = std::chrono::steady_clock::now();
+  while (!waiting.empty() && std::chrono::steady_clock::now() - start < kHandlingSlice) {
+    const platform::GBytesPtr message = std::move(waiting.front());
+    waiting.pop_front();
+    waitingBytes -= g_bytes_get_size(message.get());
+    platform::logExceptions("a message from the push service", [&] { handle(message); });
+  }
+  if (waiting.empty()) {
+    dropping = false;
+    return;
+  }
+  handlingScheduled = true;
+  platform::dispatchAsyncMain([weak = weak_from_this()] {
+    if (const auto state = weak.lock()) state->handleWaiting();
+  });
+}
+
+void PushConnection::State::handle(const platform::GBytesPtr& message) {
   gsize size = 0;
-  const char* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(message.get(), &size));
   std::string problem;
   std::optional<nlohmann::json> userInfo =
       parseBoundedJSONObject(std::string_view(bytes != nullptr ? bytes : "", size), kMaxMessageBytes, kMaxNesting, problem);
@@ -158,10 +210,7 @@ void PushConnection::State::received(SoupWebsocketDataType type, GBytes* message
   debugLog(kLogMessage, {*userInfo});
   // A valid message shows the service works: the next loss of the connection starts the delays anew.
   nextDelay = delays.first;
-  // A message that arrived is delivered even when the connection closes before its turn comes.
-  platform::dispatchAsyncMain([weak = weak_from_this(), userInfo = std::move(*userInfo)] {
-    if (const auto state = weak.lock(); state && state->handler) state->handler(userInfo);
-  });
+  if (handler) handler(*userInfo);
 }
 
 void PushConnection::State::onClosed(SoupWebsocketConnection* connection, gpointer data) {

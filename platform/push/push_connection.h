@@ -2,13 +2,17 @@
 
 // The long-lived connection that the running application holds open to the push service: a WebSocket
 // (libsoup) on the main thread's main context. Each text message is one notification's user
-// information, handed to the message handler on a later turn of the main queue. When the service goes
+// information, handed to the message handler on a later turn of the main queue. A burst of messages
+// is handled in slices of kHandlingSlice, one slice a turn, so that the window keeps answering; at most
+// kMaxWaitingMessageBytes of messages wait, and later ones are dropped (with a log line) until the
+// waiting ones have been handled. When the service goes
 // away, or cannot be reached, the connection is tried again after a delay that doubles up to a
 // maximum. The delay starts again from the first one only once a connection has stood for a while or
 // delivered a valid message: a service that accepts the handshake and drops the connection at once is
 // not asked again every second. Main thread only.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 namespace push {
+
+inline constexpr std::chrono::milliseconds kHandlingSlice{8};
+inline constexpr std::size_t kMaxWaitingMessageBytes = 16 * 1024 * 1024;
 
 struct ReconnectDelays {
   std::chrono::milliseconds first{1000};

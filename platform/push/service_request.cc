@@ -36,6 +36,7 @@ ServiceReply readServiceReply(const std::optional<std::string>& data,
   std::string problem;
   std::optional<nlohmann::json> body = parseBoundedJSONObject(data.value_or(""), kMaxMessageBytes, kMaxNesting, problem);
   const long status = response->statusCode;
+  reply.status = status;
   if (status < 200 || status >= 300) {
     reply.problem = "status " + std::to_string(status);
     if (body && body->contains(kKeyError)) reply.problem += ": " + platform::textOf((*body)[kKeyError]).substr(0, kShownErrorLength);

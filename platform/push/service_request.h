@@ -20,6 +20,7 @@ struct ServiceReply {
   bool ok = false;
   std::string problem;  // why the request failed, in a few words; empty when ok
   nlohmann::json body;  // the reply's JSON object, null when there was none
+  long status = 0;      // the reply's HTTP status, 0 when no reply came
 };
 
 // The service's address from the settings, without a trailing "/"; empty when none is set.

@@ -1,11 +1,14 @@
 #include "platform/ui/application.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/value_text.h"
 #include "platform/ui/face.h"
+#include "platform/ui/notification_identity.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -15,6 +18,10 @@ namespace {
 
 inline constexpr const char* kLogBadLaunchURL = "Application: launch URL is not a URL: %@";
 inline constexpr const char* kLogCannotOpenURL = "Application: no handler to open %@";
+inline constexpr const char* kLogNoWaitingNotification = "Application: no notification %@ waits to be opened";
+inline constexpr const char* kLogDroppedScheduled =
+    "Application: %ld local notifications wait to fire already; the one due latest is dropped: %@";
+inline constexpr const char* kLogDroppedWaiting = "Application: a notification that waited for the user was dropped: %@";
 
 struct HookEntry {
   int id;
@@ -46,6 +53,8 @@ void Application::reset() {
   registrar_ = std::make_shared<RecordingNotificationRegistrar>();
   state_ = ApplicationState::Inactive;
   scheduled_.clear();
+  waitingForUser_.clear();
+  waitingForActive_.clear();
 }
 
 int Application::addDelegateSetHook(DelegateSetHook hook) {
@@ -142,12 +151,85 @@ void Application::scheduleLocalNotification(const LocalNotification& notificatio
     scheduled_.erase(entry);
     presentLocalNotificationNow(firing);
   });
+  boundScheduled();
+}
+
+void Application::boundScheduled() {
+  while (scheduled_.size() > kMaxScheduledLocalNotifications) {
+    // The latest due; of equal ones the latest scheduled, so that earlier requests are kept.
+    auto latest = scheduled_.begin();
+    for (auto it = scheduled_.begin(); it != scheduled_.end(); ++it) {
+      const auto due = it->second.fireDate.value_or(std::chrono::system_clock::time_point::min());
+      if (due >= latest->second.fireDate.value_or(std::chrono::system_clock::time_point::min())) latest = it;
+    }
+    log(kLogDroppedScheduled, {static_cast<long>(kMaxScheduledLocalNotifications), textSummary(latest->second.alertBody)});
+    scheduled_.erase(latest);
+  }
 }
 
 void Application::presentLocalNotificationNow(const LocalNotification& notification) {
   if (notification.applicationIconBadgeNumber > 0) setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
   Face::current().presentLocalNotification(notification);
-  deliverLocalNotification(notification);
+  if (state_ == ApplicationState::Active) {
+    deliverLocalNotification(notification);
+  } else if (!notification.alertBody.empty()) {
+    // Only the user's opening of it makes it reach the delegate; one without a text is not shown and
+    // has done its part with the badge.
+    waitForUser({notificationIdentity(notification), notification, std::nullopt});
+  }
+}
+
+void Application::receiveRemoteNotification(const nlohmann::json& userInfo, const std::string& alertText) {
+  if (state_ == ApplicationState::Active) {
+    deliverRemoteNotification(userInfo);
+    return;
+  }
+  if (alertText.empty()) {
+    waitingForActive_.push_back(userInfo);
+    if (waitingForActive_.size() > kMaxWaitingNotifications) {
+      log(kLogDroppedWaiting, {waitingForActive_.front()});
+      waitingForActive_.pop_front();
+    }
+    return;
+  }
+  LocalNotification shown;
+  shown.alertBody = alertText;
+  shown.userInfo = userInfo;
+  Face::current().presentLocalNotification(shown);
+  waitForUser({notificationIdentity(shown), shown, userInfo});
+}
+
+void Application::waitForUser(WaitingNotification waiting) {
+  // The desktop shows equal notifications as one, so the newer takes the older's place.
+  std::erase_if(waitingForUser_, [&](const WaitingNotification& w) { return w.identity == waiting.identity; });
+  waitingForUser_.push_back(std::move(waiting));
+  if (waitingForUser_.size() > kMaxWaitingNotifications) {
+    const WaitingNotification dropped = std::move(waitingForUser_.front());
+    waitingForUser_.pop_front();
+    // The text may come from the push service.
+    log(kLogDroppedWaiting, {textSummary(dropped.shown.alertBody)});
+    Face::current().withdrawLocalNotification(dropped.shown);
+  }
+}
+
+bool Application::openNotification(const std::string& identity) {
+  const auto found = std::find_if(waitingForUser_.begin(), waitingForUser_.end(),
+                                  [&](const WaitingNotification& w) { return w.identity == identity; });
+  if (found == waitingForUser_.end()) {
+    // The identity may come from any program on the session bus.
+    log(kLogNoWaitingNotification, {textSummary(identity)});
+    return false;
+  }
+  const WaitingNotification opened = std::move(*found);
+  waitingForUser_.erase(found);
+  if (opened.remote) {
+    Face::current().withdrawLocalNotification(opened.shown);
+    deliverRemoteNotification(*opened.remote);
+  } else {
+    // The delegate deletes a local notification itself, which takes it off the desktop.
+    deliverLocalNotification(opened.shown);
+  }
+  return true;
 }
 
 std::vector<LocalNotification> Application::scheduledLocalNotifications() const {
@@ -158,6 +240,9 @@ std::vector<LocalNotification> Application::scheduledLocalNotifications() const 
 
 void Application::cancelLocalNotification(const LocalNotification& notification) {
   std::erase_if(scheduled_, [&notification](const auto& scheduled) { return scheduled.second == notification; });
+  std::erase_if(waitingForUser_, [&notification](const WaitingNotification& w) {
+    return !w.remote && w.shown == notification;
+  });
   Face::current().withdrawLocalNotification(notification);
 }
 
@@ -175,6 +260,9 @@ void Application::didBecomeActive() {
   state_ = ApplicationState::Active;
   if (const auto current = delegate_) current->applicationDidBecomeActive(*this);
   NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification, this);
+  // Taken first: the delegate may make the application resign while it handles one.
+  std::deque<nlohmann::json> waiting = std::exchange(waitingForActive_, {});
+  for (const nlohmann::json& userInfo : waiting) deliverRemoteNotification(userInfo);
 }
 
 void Application::willResignActive() {

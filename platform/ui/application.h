@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,15 +195,33 @@ class Application {
   void deliverDeviceToken(const std::vector<std::uint8_t>& deviceToken);
   void deliverRegistrationError(const Error& error);
 
-  // Local notifications: shown by the face and delivered to the delegate at their fire date (at once
-  // without one). A notification with a badge number sets the icon badge when it fires.
+  // Local notifications: shown by the face at their fire date (at once without one). While the
+  // application is active the delegate receives one as it fires; otherwise it stays on the desktop and
+  // the delegate receives it only when the user opens it (openNotification). A notification with a
+  // badge number sets the icon badge when it fires. At most kMaxScheduledLocalNotifications wait to
+  // fire, as on the phone: the soonest are kept, and one due later than all of them is dropped with a
+  // log line.
   void scheduleLocalNotification(const LocalNotification& notification);
   void presentLocalNotificationNow(const LocalNotification& notification);
   // The notifications scheduled and not yet fired, in the order scheduled.
   std::vector<LocalNotification> scheduledLocalNotifications() const;
-  // Unschedules every scheduled notification equal to `notification`, and has the face take it off the
-  // desktop if it is shown there.
+  // Unschedules every scheduled notification equal to `notification`, forgets it if it waits for the
+  // user, and has the face take it off the desktop if it is shown there.
   void cancelLocalNotification(const LocalNotification& notification);
+  static constexpr std::size_t kMaxScheduledLocalNotifications = 64;
+
+  // A remote notification that reached the application. While the application is active the delegate
+  // receives it at once. Otherwise the face shows `alertText` on the desktop and the delegate receives
+  // the notification only when the user opens it; one without a text, which the desktop cannot show,
+  // reaches the delegate when the application next becomes active.
+  void receiveRemoteNotification(const nlohmann::json& userInfo, const std::string& alertText);
+  // The user opened the desktop's notification with this identity (notificationIdentity of what the
+  // face was asked to show): the delegate receives it as a local or a remote notification. False, with
+  // one log line, when no notification of that identity waits for the user.
+  bool openNotification(const std::string& identity);
+  // How many notifications shown on the desktop, and how many without a text, wait at most; beyond
+  // that the oldest goes (and leaves the desktop).
+  static constexpr std::size_t kMaxWaitingNotifications = 64;
 
   // The system is low on memory: the delegate's memory-warning handler, the controllers on screen,
   // then kApplicationDidReceiveMemoryWarningNotification.
@@ -262,6 +281,19 @@ class Application {
   // cancelled or reset) does nothing.
   std::vector<std::pair<std::uint64_t, LocalNotification>> scheduled_;
   std::uint64_t nextScheduledId_ = 1;
+  // A notification on the desktop that waits for the user to open it: what the face shows, and for a
+  // remote notification its user information.
+  struct WaitingNotification {
+    std::string identity;
+    LocalNotification shown;
+    std::optional<nlohmann::json> remote;
+  };
+  void waitForUser(WaitingNotification waiting);
+  // Drops the scheduled notification due latest while more than the bound wait to fire.
+  void boundScheduled();
+  std::deque<WaitingNotification> waitingForUser_;
+  // Remote notifications without a text, for the delegate when the application becomes active.
+  std::deque<nlohmann::json> waitingForActive_;
 };
 
 }  // namespace platform

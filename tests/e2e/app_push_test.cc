@@ -2,8 +2,9 @@
 // analytics store; it registers with the push service stand-in of the development server, whose
 // notifications reach its listener over the connection; the test notification fires with its badge,
 // published on the session bus for the dock, and its alert as a GTK dialog; and a later start with
-// --push hands a payload file to the running application. Each test runs in a process of its own on a
-// session bus of its own (dbus-run-session).
+// --push hands a payload file to the running application; a notification that arrives while the
+// application is not active stays on the desktop until the user opens it. Each test runs in a process of
+// its own on a session bus of its own (dbus-run-session).
 
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "platform/shell/web_host_view_controller.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application.h"
+#include "platform/ui/notification_identity.h"
 #include "tests/e2e/app_environment.h"
 #include "tests/e2e/app_fixture.h"
 #include "tests/e2e/child_process.h"
@@ -206,6 +208,170 @@ TEST_F(PushAppTest, TheTestNotificationFiresWithItsBadgeOnTheDockAndItsAlertAsAD
   EXPECT_EQ(platform::gtk::face()->alertDialog(*alert), nullptr);
   EXPECT_TRUE(evaluate("window.e2eAnswers.local.length === 0") == "true") << "the test notification is never answered";
   g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
+}
+
+// The desktop's notification server as GNOME Shell offers it to GIO (org.gtk.Notifications), on a
+// connection of its own to the test's session bus: it keeps each notification an application adds and
+// each one it removes, and opens one as the shell does, through the application's action.
+struct NotifyVariantUnref {
+  void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+
+class FakeNotificationServer {
+ public:
+  struct Added {
+    std::string id;
+    std::string body;
+    std::string defaultAction;
+    std::unique_ptr<GVariant, NotifyVariantUnref> target;
+  };
+
+  FakeNotificationServer() {
+    platform::GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!address) return;
+    connection_.reset(g_dbus_connection_new_for_address_sync(
+        address.get(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr));
+    if (!connection_) return;
+    node_ = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    static const GDBusInterfaceVTable vtable = {&FakeNotificationServer::onCall, nullptr, nullptr, {}};
+    registration_ = g_dbus_connection_register_object(connection_.get(), "/org/gtk/Notifications",
+                                                      node_->interfaces[0], &vtable, this, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.gtk.Notifications", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply != nullptr) {
+      guint32 result = 0;
+      g_variant_get(reply, "(u)", &result);
+      owned_ = result == 1;
+      g_variant_unref(reply);
+    }
+  }
+  ~FakeNotificationServer() {
+    if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), registration_);
+    if (node_ != nullptr) g_dbus_node_info_unref(node_);
+  }
+  FakeNotificationServer(const FakeNotificationServer&) = delete;
+  FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
+
+  bool owned() const { return owned_; }
+
+  // What GNOME Shell does when the user clicks a notification: the default action of the application
+  // (an "app." action) through org.gtk.Actions on the application's object path, with its target.
+  void open(const Added& notification, const std::string& objectPath) {
+    const std::string action = notification.defaultAction.substr(std::string("app.").size());
+    GVariantBuilder parameters;
+    g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
+    if (notification.target) g_variant_builder_add(&parameters, "v", notification.target.get());
+    GVariantBuilder platformData;
+    g_variant_builder_init(&platformData, G_VARIANT_TYPE("a{sv}"));
+    g_dbus_connection_call(connection_.get(), appId.c_str(), objectPath.c_str(), "org.gtk.Actions", "Activate",
+                           g_variant_new("(sava{sv})", action.c_str(), &parameters, &platformData), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+
+  std::string appId;
+  std::vector<Added> added;
+  std::vector<std::string> removed;
+
+ private:
+  static constexpr const char* kInterface =
+      "<node><interface name='org.gtk.Notifications'>"
+      "<method name='AddNotification'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+      "<arg type='a{sv}' direction='in'/></method>"
+      "<method name='RemoveNotification'><arg type='s' direction='in'/><arg type='s' direction='in'/></method>"
+      "</interface></node>";
+
+  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    auto* self = static_cast<FakeNotificationServer*>(data);
+    if (g_strcmp0(method, "AddNotification") == 0) {
+      const gchar* app = nullptr;
+      const gchar* id = nullptr;
+      GVariant* notification = nullptr;
+      g_variant_get(parameters, "(&s&s@a{sv})", &app, &id, &notification);
+      Added entry{id, "", "", nullptr};
+      const gchar* text = nullptr;
+      if (g_variant_lookup(notification, "body", "&s", &text)) entry.body = text;
+      if (g_variant_lookup(notification, "default-action", "&s", &text)) entry.defaultAction = text;
+      entry.target.reset(g_variant_lookup_value(notification, "default-action-target", nullptr));
+      g_variant_unref(notification);
+      self->appId = app;
+      self->added.push_back(std::move(entry));
+    } else {
+      const gchar* app = nullptr;
+      const gchar* id = nullptr;
+      g_variant_get(parameters, "(&s&s)", &app, &id);
+      self->removed.emplace_back(id);
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  platform::GObjectPtr<GDBusConnection> connection_;
+  GDBusNodeInfo* node_ = nullptr;
+  guint registration_ = 0;
+  bool owned_ = false;
+};
+
+// While the application is not active, a notification of the service is reported as received at once
+// and stays on the desktop; the page's listener and the "opened" report come only when the user opens
+// it, as the desktop's notification server does it.
+TEST(PushOnTheDesktop, ANotificationWhileInactiveStaysOnTheDesktopUntilTheUserOpensIt) {
+  ASSERT_TRUE(g_getenv("DBUS_SESSION_BUS_ADDRESS")) << "run under dbus-run-session (ctest does)";
+  FakeNotificationServer server;
+  ASSERT_TRUE(server.owned()) << "no other notification server may run on the test's bus";
+  const std::string id = "org.example.hybridapp.e2e.notify.p" + std::to_string(getpid());
+  platform::Settings::shared().setOverride(platform::kSettingApplicationId, id);
+  platform::Settings::shared().setOverride(push::kSettingPushServerURL, AppEnvironment::serverURL() + "/push");
+  platform::Application::shared().setRemoteNotificationRegistrar(std::make_shared<push::DeviceTokenRegistrar>());
+  platform::LogCapture log;
+  const auto count = [&](const std::string& part) {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(runOnTheDesktop([&](app::DesktopApplication& application) {
+              platform::WebView& view = *application.delegate()->viewController()->webView();
+              ASSERT_EQ(evaluate(view, kCallHelper), "true");
+              ASSERT_EQ(evaluate(view, "window.e2ePushed = [];"
+                                       "window.bridge.exec(function (m) { window.e2ePushed.push(m); }, null, 'Push', "
+                                       "'addListener', []);"
+                                       "true"),
+                        "true");
+              ASSERT_TRUE(platform::runMainUntil([&] { return count("[ZqPushPlugin] receive device token: ") > 0; }, kTimeout));
+              evaluate(view, call("register", "Push", "registerPush", json::array({"e2e-away"})));
+              ASSERT_TRUE(platform::runMainUntil([] { return push::PushClient::shared().isConnected(); }, kTimeout));
+
+              // The user is in another application.
+              platform::Application::shared().willResignActive();
+              const json sent = requestStandIn("POST", "/send", {{"account", "e2e-away"}, {"notification", {{"aps", {{"alert", "while away"}}}}}});
+              ASSERT_EQ(sent.value("delivered", 0), 1) << sent.dump();
+              const std::string report = "reports message " + sent["msgid"].dump() + " as ";
+              ASSERT_TRUE(platform::runMainUntil([&] { return count(report + "received") == 1 && !server.added.empty(); }, kTimeout));
+              ASSERT_EQ(server.added.size(), 1u);
+              EXPECT_EQ(server.appId, id);
+              EXPECT_EQ(server.added[0].body, "while away");
+              ASSERT_EQ(server.added[0].defaultAction, std::string("app.") + platform::kOpenNotificationAction);
+              // It stays: nothing reached the page, nothing was reported as opened, nothing was removed.
+              EXPECT_EQ(evaluate(view, "window.e2ePushed.length"), "0");
+              EXPECT_EQ(count(report + "opened"), 0);
+              EXPECT_TRUE(server.removed.empty());
+
+              server.open(server.added[0], g_application_get_dbus_object_path(application.gApplication()));
+              ASSERT_TRUE(waitForPage(view, "window.e2ePushed.length === 1"));
+              EXPECT_EQ(evaluate(view, "window.e2ePushed[0].aps.alert"), "while away");
+              ASSERT_TRUE(platform::runMainUntil([&] { return count(report + "opened") == 1; }, kTimeout));
+              // A second report or message would follow the first at once; none comes.
+              EXPECT_FALSE(platform::runMainUntil([&] { return count(report + "opened") > 1; }, 500ms));
+              EXPECT_EQ(evaluate(view, "window.e2ePushed.length"), "1");
+              EXPECT_EQ(count(report + "received"), 1);
+              EXPECT_EQ(server.removed, std::vector<std::string>{server.added[0].id}) << "opened, it leaves the desktop";
+            }),
+            0);
+  platform::Application::shared().reset();
+  platform::runMainUntilIdle();
 }
 
 // A later start with --push: the built application, started as a second process, hands the payload

@@ -186,12 +186,13 @@ TEST_F(PushClientTest, EachMessageThatCameOverTheConnectionIsReportedOnceForEach
   client.start(7, "key");
   ASSERT_TRUE(registerToken(std::string(kToken)));
   ASSERT_TRUE(waitFor([&] { return client.isConnected(); }));
+  // From before the message: its arrival is reported at once.
+  LogCapture log;
   const json sent = standIn.request("POST", "/send", {{"token", kToken}, {"notification", {{"aps", json::object()}}}}).second;
   ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
   const json userInfo = received->remoteNotifications[0];
   const std::string id = std::to_string(sent.value("msgid", 0));
 
-  LogCapture log;
   client.handleNotification(userInfo);
   client.handleNotification(userInfo);
   application.didEnterBackground();
@@ -239,56 +240,6 @@ TEST_F(PushClientTest, AMessageIsReportedAgainAfterTheServiceRestartsAndNumbersF
   sendAndHandle(back);
   ASSERT_TRUE(waitFor([&] { return countLines(log, reported) == 2; }));
 }
-
-// A push service on the main context that accepts any registration and sends `messages`, in order,
-// over each connection. The test's waits run the main context, so both ends are served.
-class ScriptedService {
- public:
-  enum class AfterSending { KeepOpen, Close };
-  explicit ScriptedService(std::vector<std::string> messages, AfterSending after = AfterSending::KeepOpen)
-      : messages_(std::move(messages)), after_(after) {
-    soup_server_add_handler(
-        server_, "/push/register",
-        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-          soup_server_message_set_status(message, 200, nullptr);
-          soup_server_message_set_response(message, "application/json", SOUP_MEMORY_STATIC, R"({"ok":true})", 11);
-        },
-        nullptr, nullptr);
-    soup_server_add_websocket_handler(
-        server_, "/push/connect", nullptr, nullptr,
-        [](SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer self) {
-          auto* service = static_cast<ScriptedService*>(self);
-          for (const std::string& text : service->messages_) soup_websocket_connection_send_text(connection, text.c_str());
-          if (service->after_ == AfterSending::Close) {
-            soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-            return;
-          }
-          service->open_.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
-        },
-        this, nullptr);
-    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
-      GSList* uris = soup_server_get_uris(server_);
-      port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-  }
-  ~ScriptedService() {
-    for (SoupWebsocketConnection* connection : open_) {
-      g_io_stream_close(soup_websocket_connection_get_io_stream(connection), nullptr, nullptr);
-      g_object_unref(connection);
-    }
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/push"; }
-
- private:
-  std::vector<std::string> messages_;
-  AfterSending after_;
-  std::vector<SoupWebsocketConnection*> open_;
-  SoupServer* server_ = soup_server_new(nullptr, nullptr);
-  int port_ = 0;
-};
 
 TEST_F(PushClientTest, AMessageThatIsNotANotificationIsLoggedAndSkipped) {
   ScriptedService service({"not json", "[1]", std::string(40, '[') + std::string(40, ']'), R"({"k":"last"})"});
@@ -389,9 +340,15 @@ TEST_F(PushClientTest, ANotificationIsShownOnTheDesktopOnlyWhileTheApplicationIs
     if (c.active) application.didBecomeActive(); else application.didEnterBackground();
     face->shown.clear();
     received->remoteNotifications.clear();
-    standIn.request("POST", "/send", {{"token", kToken}, {"notification", c.notification}});
-    ASSERT_TRUE(waitFor([&] { return !received->remoteNotifications.empty(); }));
+    LogCapture log;
+    const json sent = standIn.request("POST", "/send", {{"token", kToken}, {"notification", c.notification}}).second;
+    // Its arrival is reported at once, whether or not the user sees it.
+    ASSERT_TRUE(waitFor([&] {
+      return log.contains("push service: device 00112233... reports message " + sent["msgid"].dump() + " as received");
+    }));
     EXPECT_EQ(face->shown, c.shown);
+    // Only while active does the application hear of it at once.
+    EXPECT_EQ(received->remoteNotifications.size(), c.active ? 1u : 0u);
   }
 }
 

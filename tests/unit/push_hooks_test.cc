@@ -11,6 +11,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/face.h"
+#include "platform/ui/notification_identity.h"
 #include "push_test_support.h"
 
 namespace {
@@ -58,11 +59,11 @@ TEST_F(PushHooksTest, TheDelegateIsSubscribedToTheEndOfLaunchingForItsLifeOnly) 
 TEST_F(PushHooksTest, TheEndOfLaunchingFillsTheStoreForGetLaunchInfoAfterAnOrdinaryAndANotificationStart) {
   StandIn& standIn = startStandIn();
   // A registration earlier, so that the client can report the notification that started the application.
-  push::PushClient::shared().start(1, "key");
-  push::PushClient::shared().registerDevice(std::string(kToken), nullptr, nullptr);
-  ASSERT_TRUE(waitFor([] { return push::PushClient::shared().isConnected(); }));
+  ASSERT_TRUE(startConnected());
   auto plugin = makePlugin();
   makeDelegate();
+  // Active, so that the notification reaches the application as it arrives.
+  application.didBecomeActive();
   // A notification the service sent over the connection: only such a one is the service's to hear of.
   std::optional<json> arrived;
   const platform::Observation observed = platform::NotificationCenter::defaultCenter().observe(
@@ -99,6 +100,24 @@ TEST_F(PushHooksTest, TheEndOfLaunchingFillsTheStoreForGetLaunchInfoAfterAnOrdin
   (void)standIn;
 }
 
+TEST_F(PushHooksTest, TheLaunchOptionsAreStoredAlsoWhileTheClientIsNotStarted) {
+  push::PushSettings::shared().setDebugMode(true);
+  makeDelegate();
+  ASSERT_FALSE(push::PushClient::shared().isStarted());
+  const json options = {{platform::kLaunchOptionsRemoteNotificationKey, {{"aps", {{"alert", "sale"}}}}}};
+  LogCapture log;
+  platform::NotificationCenter::defaultCenter().post(platform::kApplicationDidFinishLaunchingNotification,
+                                                     &application, options);
+  EXPECT_EQ(plugins::PushPlugin::launchOptions(), options);
+  // The client that has not been started does nothing with them.
+  for (const auto& line : log.lines()) EXPECT_FALSE(line.starts_with("push: launch options")) << line;
+  // A bridge made later reads them.
+  auto plugin = makePlugin();
+  plugin->runAction("getLaunchInfo", command("getLaunchInfo", json::array(), "Push1"));
+  ASSERT_EQ(delegate_->resultsFor("Push1").size(), 1u);
+  EXPECT_EQ(delegate_->resultsFor("Push1")[0].message(), options);
+}
+
 TEST_F(PushHooksTest, ARemoteNotificationPassesTheClientTwiceWithThePushBridgeAndOnceWithout) {
   push::PushSettings::shared().setDebugMode(true);
   makeDelegate();
@@ -120,7 +139,46 @@ TEST_F(PushHooksTest, ARemoteNotificationPassesTheClientTwiceWithThePushBridgeAn
   const long observer = log.indexOf(R"([ZqPushPlugin] receive notification: {name = PushReceivedNotification; object = {"aps":{"alert":"hi"},"k":"v"}})");
   const long message = log.indexOf(R"([ZqPushPlugin] send Message: {"aps":{"alert":"hi"},"k":"v","type":"message"})");
   EXPECT_TRUE(hook == 0 && hook < observer && observer < message) << hook << " " << observer << " " << message;
+  // The hook hands it to the client before it posts it to the bridge.
+  const long handled = log.indexOf(R"(push: handling notification {"aps":{"alert":"hi"},"k":"v"})");
+  EXPECT_TRUE(hook < handled && handled < observer) << hook << " " << handled << " " << observer;
   ASSERT_EQ(delegate_->resultsFor("Push1").size(), 1u);
+}
+
+// Keeps the notifications the application asks the desktop to show.
+class HooksDesktopFace : public platform::ForwardingFace {
+ public:
+  void presentLocalNotification(const platform::LocalNotification& n) override { shown.push_back(n); }
+  std::vector<platform::LocalNotification> shown;
+};
+
+TEST_F(PushHooksTest, ANotificationOfTheServiceWhileInactiveIsOpenedOnlyWhenTheUserOpensIt) {
+  auto face = std::make_shared<HooksDesktopFace>();
+  platform::ScopedFace installed(face);
+  StandIn& standIn = startStandIn();
+  ASSERT_TRUE(startConnected());
+  auto plugin = makePlugin();
+  makeDelegate();
+  plugin->runAction("addListener", command("addListener", json::array(), "Push1"));
+  application.willResignActive();
+
+  LogCapture log;
+  const json sent = standIn.request("POST", "/send", {{"token", kToken}, {"notification", {{"aps", {{"alert", "sale"}}}}}}).second;
+  const std::string report = "push service: device 00112233... reports message " + sent["msgid"].dump() + " as ";
+  ASSERT_TRUE(waitFor([&] { return log.contains(report + "received"); }));
+  ASSERT_EQ(face->shown.size(), 1u);
+  EXPECT_EQ(face->shown[0].alertBody, "sale");
+  EXPECT_TRUE(delegate_->resultsFor("Push1").empty()) << "the page hears nothing before the user opens it";
+  EXPECT_EQ(log.indexOf("[AppDelegate] receive remote notification"), -1);
+
+  ASSERT_TRUE(application.openNotification(platform::notificationIdentity(face->shown[0])));
+  ASSERT_TRUE(waitFor([&] { return log.contains(report + "opened"); }));
+  platform::runMainUntilIdle();
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), report + "opened"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), report + "received"), 1);
+  ASSERT_EQ(delegate_->resultsFor("Push1").size(), 1u);
+  EXPECT_EQ(delegate_->resultsFor("Push1")[0].message().value("aps", json()), (json{{"alert", "sale"}}));
 }
 
 TEST_F(PushHooksTest, ALocalNotificationShowsTheAlertOnlyForTheTestPairWhileActiveAndIsAlwaysDeleted) {
@@ -185,6 +243,53 @@ TEST_F(PushHooksTest, ALocalNotificationShowsTheAlertOnlyForTheTestPairWhileActi
   plugins::PushHooks::unload();
   application.deliverLocalNotification(platform::LocalNotification{});
   EXPECT_EQ(relayed.size(), 1u) << "without the hooks the delegate relays it again";
+}
+
+TEST_F(PushHooksTest, TheTestNotificationFiredWhileInactiveStaysOnTheDesktopUntilTheUserOpensIt) {
+  makeDelegate();
+  // The face notes what it shows and what it takes off the desktop.
+  class NotingFace : public platform::ForwardingFace {
+   public:
+    void presentLocalNotification(const platform::LocalNotification& n) override { events.push_back("shown " + n.alertBody); }
+    void withdrawLocalNotification(const platform::LocalNotification& n) override { events.push_back("withdrawn " + n.alertBody); }
+    std::vector<std::string> events;
+  };
+  auto face = std::make_shared<NotingFace>();
+  platform::ScopedFace installed(face);
+  application.didEnterBackground();
+  platform::LocalNotification notification;
+  notification.alertBody = "测试本地推送";
+  notification.userInfo = {{"clockID", "myid"}};
+  LogCapture log;
+  application.presentLocalNotificationNow(notification);
+  EXPECT_EQ(face->events, std::vector<std::string>{"shown 测试本地推送"}) << "it stays on the desktop";
+  EXPECT_EQ(log.indexOf("[AppDelegate] receive local notification"), -1);
+
+  ASSERT_TRUE(application.openNotification(platform::notificationIdentity(notification)));
+  EXPECT_EQ(log.indexOf("[AppDelegate] receive local notification"), 0);
+  EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "opened from outside: no alert";
+  EXPECT_EQ(face->events, (std::vector<std::string>{"shown 测试本地推送", "withdrawn 测试本地推送"}));
+}
+
+TEST_F(PushHooksTest, TestNotificationsShowOneAlertAtATimeInTheOrderTheyFired) {
+  makeDelegate();
+  application.didBecomeActive();
+  for (const char* body : {"first", "second", "third"}) {
+    platform::LocalNotification notification;
+    notification.alertBody = body;
+    notification.userInfo = {{"clockID", "myid"}};
+    application.presentLocalNotificationNow(notification);
+  }
+  for (const char* body : {"first", "second", "third"}) {
+    SCOPED_TRACE(body);
+    ASSERT_TRUE(waitFor([] { return !platform::AlertView::visibleAlerts().empty(); }));
+    const auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), body);
+    alerts[0]->dismissWithClickedButtonIndex(0);
+  }
+  platform::runMainUntilIdle();
+  EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 }
 
 TEST_F(PushHooksTest, TheTestNotificationFiresWithItsBadgeAndItsAlert) {

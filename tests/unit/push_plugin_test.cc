@@ -97,8 +97,18 @@ TEST_F(PushPluginTest, GetLaunchInfoAnswersTheStoredLaunchOptionsOrNoMessage) {
 
 TEST_F(PushPluginTest, OnlyTheLastListenerHearsNotificationsAndATypeOfTheNotificationWins) {
   auto plugin = makePlugin();
-  // Before any listener the message is dropped without a word.
-  platform::NotificationCenter::defaultCenter().post(plugins::kPushReceivedNotification, json{{"early", 1}});
+  // Before any listener the observer logs its line and hands the notification to the client, and the
+  // message is dropped without a word.
+  push::PushSettings::shared().setDebugMode(true);
+  {
+    LogCapture early;
+    platform::NotificationCenter::defaultCenter().post(plugins::kPushReceivedNotification, json{{"early", 1}});
+    EXPECT_EQ(early.lines(),
+              (std::vector<std::string>{
+                  R"([ZqPushPlugin] receive notification: {name = PushReceivedNotification; object = {"early":1}})",
+                  R"(push: handling notification {"early":1})"}));
+  }
+  push::PushSettings::shared().setDebugMode(false);
   plugin->runAction("addListener", command("addListener", json::array(), "Push1"));
   plugin->runAction("addListener", command("addListener", json::array(), "Push2"));
   EXPECT_TRUE(delegate_->results.empty()) << "addListener itself answers nothing";

@@ -5,6 +5,7 @@
 // remote notifications it receives.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -175,6 +176,13 @@ class PushTest : public testing::Test {
     return shell::BridgeCommand(std::move(arguments), callbackId, "Push", action);
   }
 
+  // Starts the client and registers the test's token with the service, so that the connection stands.
+  static bool startConnected() {
+    push::PushClient::shared().start(1, "key");
+    push::PushClient::shared().registerDevice(std::string(kToken), nullptr, nullptr);
+    return waitFor([] { return push::PushClient::shared().isConnected(); });
+  }
+
   // Runs the main queue until `done`, failing the test after a few seconds.
   static bool waitFor(const std::function<bool()>& done) { return platform::runMainUntil(done, 5s); }
 
@@ -185,6 +193,71 @@ class PushTest : public testing::Test {
  private:
   testsupport::TempDirectory dir_{"push-test"};
   std::unique_ptr<StandIn> standIn_;
+};
+
+// A push service on the main context that accepts any registration and sends `messages`, in order,
+// over each connection. The test's waits run the main context, so both ends are served.
+class ScriptedService {
+ public:
+  enum class AfterSending { KeepOpen, Close };
+  // The HTTP status the service answers a report with ({"ok":true} with a 2xx status).
+  using ReportHandler = std::function<unsigned(const json& report)>;
+  explicit ScriptedService(std::vector<std::string> messages, AfterSending after = AfterSending::KeepOpen,
+                           ReportHandler reports = nullptr)
+      : messages_(std::move(messages)), after_(after), reports_(std::move(reports)) {
+    if (reports_) soup_server_add_handler(server_, "/push/ack", &ScriptedService::onReport, this, nullptr);
+    soup_server_add_handler(
+        server_, "/push/register",
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+          soup_server_message_set_status(message, 200, nullptr);
+          soup_server_message_set_response(message, "application/json", SOUP_MEMORY_STATIC, R"({"ok":true})", 11);
+        },
+        nullptr, nullptr);
+    soup_server_add_websocket_handler(
+        server_, "/push/connect", nullptr, nullptr,
+        [](SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* connection, gpointer self) {
+          auto* service = static_cast<ScriptedService*>(self);
+          for (const std::string& text : service->messages_) soup_websocket_connection_send_text(connection, text.c_str());
+          if (service->after_ == AfterSending::Close) {
+            soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+            return;
+          }
+          service->open_.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
+        },
+        this, nullptr);
+    if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
+      GSList* uris = soup_server_get_uris(server_);
+      port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+  }
+  ~ScriptedService() {
+    for (SoupWebsocketConnection* connection : open_) {
+      g_io_stream_close(soup_websocket_connection_get_io_stream(connection), nullptr, nullptr);
+      g_object_unref(connection);
+    }
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/push"; }
+
+ private:
+  static void onReport(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+    SoupMessageBody* body = soup_server_message_get_request_body(message);
+    const json report = json::parse(std::string(body->data, static_cast<std::size_t>(body->length)), nullptr, false);
+    const unsigned status = static_cast<ScriptedService*>(self)->reports_(report);
+    soup_server_message_set_status(message, status, nullptr);
+    if (status >= 200 && status < 300) {
+      soup_server_message_set_response(message, "application/json", SOUP_MEMORY_STATIC, R"({"ok":true})", 11);
+    }
+  }
+
+  std::vector<std::string> messages_;
+  AfterSending after_;
+  ReportHandler reports_;
+  std::vector<SoupWebsocketConnection*> open_;
+  SoupServer* server_ = soup_server_new(nullptr, nullptr);
+  int port_ = 0;
 };
 
 // The registrar the application's desktop face records registrations in.

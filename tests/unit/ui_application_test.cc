@@ -230,6 +230,8 @@ class LocalDelegate : public ApplicationDelegate {
 };
 
 TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
+  // While the application is active, the delegate hears of a notification as it fires.
+  app.didBecomeActive();
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
   auto face = std::make_shared<NotificationFace>();
@@ -252,6 +254,8 @@ TEST_F(ApplicationTest, ScheduledLocalNotificationFiresLaterUnlessReset) {
 }
 
 TEST_F(ApplicationTest, ACancelledNotificationNeverFiresAndAFiredOneSetsTheBadge) {
+  // While the application is active, the delegate hears of a notification as it fires.
+  app.didBecomeActive();
   auto local = std::make_shared<LocalDelegate>();
   app.setDelegate(local);
   auto face = std::make_shared<NotificationFace>();

@@ -26,6 +26,7 @@ constexpr const char* kKeyTags = "tags";
 constexpr const char* kKeyConnected = "connected";
 constexpr const char* kKeyDelivered = "delivered";
 constexpr const char* kKeyWaiting = "waiting";
+constexpr const char* kKeyCount = "count";
 
 constexpr const char* kLogRefused = "push service: refused %@ %@: %@";
 constexpr const char* kLogStarted = "push service: started as %@";
@@ -242,28 +243,37 @@ PushService::Reply PushService::send(const json& request) {
   }
   if (tokens.empty()) return {SOUP_STATUS_NOT_FOUND, errorBody(std::string("no device for this ") + kind)};
 
-  const long long id = nextMessageId_++;
-  notification[push::kServiceEntry] = {{push::kKeyServiceId, serviceId_}, {push::kKeyMessageId, id}};
-  const std::string text = platform::jsonText(notification);
+  const json count = request.value(kKeyCount, json(1));
+  if (!count.is_number_integer() || count.get<long long>() < 1 || count.get<long long>() > kMaxCopies) {
+    return {SOUP_STATUS_BAD_REQUEST, errorBody("the count is not a number from 1 to " + std::to_string(kMaxCopies))};
+  }
+  const long long first = nextMessageId_;
   long delivered = 0;
   long waiting = 0;
-  for (const std::string& token : tokens) {
-    if (deliver(token, text)) {
-      ++delivered;
-      continue;
+  for (long long copy = 0; copy < count.get<long long>(); ++copy) {
+    const long long id = nextMessageId_++;
+    notification[push::kServiceEntry] = {{push::kKeyServiceId, serviceId_}, {push::kKeyMessageId, id}};
+    const std::string text = platform::jsonText(notification);
+    delivered = 0;
+    waiting = 0;
+    for (const std::string& token : tokens) {
+      if (deliver(token, text)) {
+        ++delivered;
+        continue;
+      }
+      const auto device = devices_.find(token);
+      if (device == devices_.end()) continue;
+      device->second.waiting.push_back(text);
+      if (device->second.waiting.size() > kMaxWaitingMessages) {
+        device->second.waiting.pop_front();
+        platform::log(kLogDropped, {shortToken(token)});
+      }
+      ++waiting;
     }
-    const auto device = devices_.find(token);
-    if (device == devices_.end()) continue;
-    device->second.waiting.push_back(text);
-    if (device->second.waiting.size() > kMaxWaitingMessages) {
-      device->second.waiting.pop_front();
-      platform::log(kLogDropped, {shortToken(token)});
-    }
-    ++waiting;
+    platform::log(kLogSent, {static_cast<long>(id), kind, target, static_cast<long>(tokens.size()), delivered, waiting});
   }
-  platform::log(kLogSent, {static_cast<long>(id), kind, target, static_cast<long>(tokens.size()), delivered, waiting});
   json reply = okBody();
-  reply[push::kKeyMessageId] = id;
+  reply[push::kKeyMessageId] = first;
   reply[kKeyDevices] = tokens.size();
   reply[kKeyDelivered] = delivered;
   reply[kKeyWaiting] = waiting;

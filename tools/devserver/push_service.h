@@ -7,8 +7,10 @@
 // registered device without a connection waits (up to kMaxWaitingMessages) until it connects. Each
 // step is logged on one line. The paths and keys are those of platform/push/push_protocol.h, plus:
 //
-//   POST /push/send     {"token" | "account" | "tag": <text>, "notification": {...}}
+//   POST /push/send     {"token" | "account" | "tag": <text>, "notification": {...}, "count"?: n}
 //                       -> {"ok": true, "msgid": n, "devices": n, "delivered": n, "waiting": n}
+//                       "count" (1 by default, at most kMaxCopies) sends that many copies, each a
+//                       message of its own numbered from "msgid" on: a flood, to try a client with.
 //   GET  /push/devices  -> {"ok": true, "devices": [{"token", "account", "tags", "connected"}]}
 //
 // Every request but "send" and "devices" must carry the application's access id (a number from 1) and
@@ -32,6 +34,7 @@ inline constexpr const char* kPathPushService = "/push";
 inline constexpr const char* kPathPushSend = "/send";
 inline constexpr const char* kPathPushDevices = "/devices";
 inline constexpr std::size_t kMaxWaitingMessages = 32;
+inline constexpr long long kMaxCopies = 100000;
 
 class PushService {
  public:
