@@ -17,7 +17,14 @@ namespace {
 using namespace pushtest;
 using platform::LogCapture;
 
+// Sanitizer builds run several times slower and their reports make round trips all the same: a smaller
+// flood shows the same bounds there (handled in one turn, it would still take far longer than a slice)
+// within the test's time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kFloodMessages = 2000;
+#else
 constexpr long kFloodMessages = 10000;
+#endif
 // What one turn that handles messages may take of the main thread's processor: the 8 ms slice and the
 // one message that may start before it ends. A flood handled in one turn takes seconds.
 constexpr double kFloodTurnBoundMilliseconds = 30;
