@@ -28,8 +28,9 @@ struct FailingLoad {
   long code;
 };
 
-// Refused at once on any machine: nothing listens, the port is one browsers block, and a name under
-// .invalid never resolves (the test machines' resolver says so at once).
+// Refused at once on any machine: nothing listens, the port is one browsers block, a name under
+// .invalid never resolves (the test machines' resolver says so at once), and no handler serves the
+// scheme.
 std::vector<FailingLoad> failingLoads() {
   return {
       {"a refused connection", "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/nothing.html",
@@ -39,6 +40,7 @@ std::vector<FailingLoad> failingLoads() {
       {"another port browsers block (SMTP)", "http://127.0.0.1:25/nothing.html",
        WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT},
       {"an unknown host", "http://nothing.invalid/nothing.html", platform::gtk::kURLErrorCannotFindHost},
+      {"a scheme WebKit cannot show", "hybridnothing://page/nothing.html", WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI},
   };
 }
 
