@@ -99,16 +99,26 @@ TEST_F(InAppBrowserAppTest, APageThatMovesOnFromItsLoadEventStopsBeforeTheNextSt
 }
 
 TEST_F(InAppBrowserAppTest, AnInjectionRightAfterASecondOpenAnswersFromTheNextPage) {
-  openAndWait("first", server("/browser/page.html"));
-  // Both calls go in one message, so the injection reaches the browser while its next page is on its way.
-  ASSERT_EQ(evaluate("iabCall('second', 'open', [" + json(server("/browser/framed.html")).dump() +
-                     ", '_blank']) && iabCall('inject', 'injectScriptCode', ['1+1'])"),
-            "true");
-  ASSERT_TRUE(waitForAnswer("inject")) << answers("second").dump();
-  const json got = answers("inject");
-  ASSERT_EQ(got.size(), 1u) << got.dump();
-  EXPECT_EQ(got[0]["ok"], true);
-  EXPECT_EQ(got[0]["message"], json::array({2}));
+  // The page before may or may not have had its own report frame.
+  for (const bool injectedBefore : {false, true}) {
+    const std::string suffix = injectedBefore ? " after an injection" : "";
+    openAndWait("first" + suffix, server("/browser/page.html"));
+    if (injectedBefore) {
+      call("before", "injectScriptCode", {"0"});
+      ASSERT_TRUE(waitForAnswer("before"));
+    }
+    // Both calls go in one message, so the injection reaches the browser while its next page is on its way.
+    const std::string second = "second" + suffix;
+    const std::string inject = "inject" + suffix;
+    ASSERT_EQ(evaluate("iabCall(" + json(second).dump() + ", 'open', [" + json(server("/browser/framed.html")).dump() +
+                       ", '_blank']) && iabCall(" + json(inject).dump() + ", 'injectScriptCode', ['1+1'])"),
+              "true");
+    ASSERT_TRUE(waitForAnswer(inject)) << suffix << ": " << answers(second).dump();
+    const json got = answers(inject);
+    ASSERT_EQ(got.size(), 1u) << suffix << ": " << got.dump();
+    EXPECT_EQ(got[0]["ok"], true) << suffix;
+    EXPECT_EQ(got[0]["message"], json::array({2})) << suffix;
+  }
 }
 
 }  // namespace

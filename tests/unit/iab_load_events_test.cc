@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/InAppBrowser/script_result_bridge.h"
 #include "iab_test_support.h"
 
 namespace inappbrowser {
@@ -43,11 +44,17 @@ TEST_F(BrowserLoadEventsTest, APageThatMovesOnAtOnceIsHeardOfAsStoppedBeforeTheN
 TEST_F(BrowserLoadEventsTest, AnInjectionSentWhileTheNextPageIsOnItsWayAnswersFromThatPage) {
   run("open", {"https://a.example.com/", "_blank"}, "InAppBrowser1");
   playPage("https://a.example.com/");
+  // The first page got its report frame with an injection of its own.
+  run("injectScriptCode", {"0"}, "InAppBrowser5");
   platform::runMainUntilIdle();
-  run("open", {"https://b.example.com/", "_blank"}, "InAppBrowser2");
-  // The engine has not run the script yet when the next page starts: it waits for that page.
-  run("injectScriptCode", {"1+1"}, "InAppBrowser7");
   platform::TestWebEngine& page = *browserEngine();
+  const std::size_t evaluatedBefore = page.evaluatedScripts().size();
+  run("open", {"https://b.example.com/", "_blank"}, "InAppBrowser2");
+  // The engine has not run the script yet when the next page starts: it waits for that page, and puts
+  // a report frame into it first.
+  run("injectScriptCode", {"1+1"}, "InAppBrowser7");
+  ASSERT_EQ(page.evaluatedScripts().size(), evaluatedBefore + 2);
+  EXPECT_EQ(page.evaluatedScripts()[evaluatedBefore], inappbrowser::kIframeBridgeScript);
   page.playNavigation(platform::URLRequest(url("https://b.example.com/")));
   page.playStart();
   platform::runMainUntilIdle();
