@@ -222,6 +222,8 @@ void InAppBrowser::openInInAppBrowserWithOptions(const platform::URL& url, const
   }
   screen->webView()->setSettings(settings);
 
+  // Scripts injected from now on wait for the page to come, which holds no report frame yet.
+  injectedIframeBridge_ = false;
   screen->navigateTo(url);
   if (!options.hidden()) show(BridgeCommand());
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
-#include <set>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -96,6 +96,10 @@ class InAppBrowser : public shell::BridgePlugin, public InAppBrowserNavigationDe
   // Resolves `urlText` against the main web view's page and opens it where `target` says.
   void routeURL(const std::string& urlText, const std::string& target, const std::string& options);
   void inject(const shell::BridgeCommand& command, const InjectWrappers& wrappers);
+  // injectDeferredObjectWithWrapper, with `completion` for the evaluation of the source; false when the
+  // source was not evaluated (no browser, or no script could be made of it).
+  bool injectDeferredObject(const nlohmann::json& source, const std::optional<std::string>& wrapper,
+                            platform::WebEngine::ScriptCompletion completion);
   // The bridge's answer to the load decision for a report request, or nothing for any other request.
   std::optional<bool> scriptResultBridgeDecision(const platform::URLRequest& request);
   void sendEvent(const nlohmann::json& message, shell::CommandStatus status, bool keepCallback);
@@ -106,9 +110,10 @@ class InAppBrowser : public shell::BridgePlugin, public InAppBrowserNavigationDe
   std::shared_ptr<InAppBrowserViewController> inAppBrowserViewController_;
   std::optional<std::string> callbackId_;
   std::optional<std::regex> callbackIdPattern_;
-  // Callback ids of inject commands whose report has not come yet. A report for any other id, which
-  // only a page forging it can send, reaches nobody.
-  std::set<std::string> pendingReportIds_;
+  // Callback ids of inject commands whose report has not come yet, each with whether its script has
+  // run yet (the engine answered its evaluation). A report for any other id, which only a page forging
+  // it can send, reaches nobody.
+  std::map<std::string, bool> pendingReportIds_;
 };
 
 }  // namespace inappbrowser

@@ -50,10 +50,11 @@ bool InAppBrowser::webViewShouldStartLoadWithRequestNavigationType(platform::Web
 }
 
 void InAppBrowser::webViewDidStartLoad(platform::WebView& /*webView*/) {
-  // The new page holds no report frame yet, and nothing injected into the page before it can report
-  // any more: an id left waiting would stay answerable by whatever page comes next.
+  // The new page holds no report frame yet, and nothing that ran in the page before it can report any
+  // more: an id left waiting would stay answerable by whatever page comes next. An injection whose
+  // script has not run yet runs in the new page, and waits for its report from there.
   injectedIframeBridge_ = false;
-  pendingReportIds_.clear();
+  std::erase_if(pendingReportIds_, [](const auto& waiting) { return waiting.second; });
 }
 
 void InAppBrowser::webViewDidFinishLoad(platform::WebView& /*webView*/) {

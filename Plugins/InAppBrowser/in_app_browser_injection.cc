@@ -45,31 +45,52 @@ void InAppBrowser::inject(const shell::BridgeCommand& command, const InjectWrapp
                                                         : std::nullopt);
     return;
   }
-  // Only a browser that shows a page can report; the id waits for its report from then on.
-  if (inAppBrowserViewController_ && isValidCallbackId(callbackId)) pendingReportIds_.insert(callbackId);
-  injectDeferredObjectWithWrapper(source, fillCallbackId(wrappers.withReport, callbackId));
+  // Only a browser that shows a page can report; the id waits for its report from then on. Its script
+  // may still wait for the browser's next page (an injection right after an "open"): until the engine
+  // has run it, a page start does not forget the id.
+  const bool waits = inAppBrowserViewController_ && isValidCallbackId(callbackId);
+  platform::WebEngine::ScriptCompletion scriptRan;
+  if (waits) {
+    pendingReportIds_[callbackId] = false;
+    scriptRan = [weak = weakSelf(), callbackId](const std::optional<std::string>&) {
+      const auto self = weak.lock();
+      if (!self) return;
+      if (const auto waiting = self->pendingReportIds_.find(callbackId); waiting != self->pendingReportIds_.end()) {
+        waiting->second = true;
+      }
+    };
+  }
+  const bool evaluated =
+      injectDeferredObject(source, fillCallbackId(wrappers.withReport, callbackId), std::move(scriptRan));
+  if (waits && !evaluated) pendingReportIds_.erase(callbackId);
 }
 
 void InAppBrowser::injectDeferredObjectWithWrapper(const nlohmann::json& source, const std::optional<std::string>& wrapper) {
+  injectDeferredObject(source, wrapper, {});
+}
+
+bool InAppBrowser::injectDeferredObject(const nlohmann::json& source, const std::optional<std::string>& wrapper,
+                                        platform::WebEngine::ScriptCompletion completion) {
   const std::shared_ptr<InAppBrowserViewController> screen = inAppBrowserViewController_;
-  const auto evaluate = [&screen](const std::string& script) {
-    if (screen) screen->webView()->evaluateScript(script);
+  const auto evaluate = [&screen](const std::string& script, platform::WebEngine::ScriptCompletion done) {
+    if (!screen) return false;
+    screen->webView()->evaluateScript(script, std::move(done));
+    return true;
   };
   if (!injectedIframeBridge_) {
     injectedIframeBridge_ = true;
-    evaluate(kIframeBridgeScript);
+    evaluate(kIframeBridgeScript, {});
   }
   if (wrapper) {
     const std::optional<std::string> encoded = encodeSource(source);
-    if (!encoded) return;
-    evaluate(fillSource(*wrapper, *encoded));
-    return;
+    if (!encoded) return false;
+    return evaluate(fillSource(*wrapper, *encoded), std::move(completion));
   }
   if (!source.is_string()) {
     platform::log(kLogScriptNotText);
-    return;
+    return false;
   }
-  evaluate(source.get<std::string>());
+  return evaluate(source.get<std::string>(), std::move(completion));
 }
 
 bool InAppBrowser::isValidCallbackId(const std::string& callbackId) {

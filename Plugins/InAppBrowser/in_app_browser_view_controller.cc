@@ -77,6 +77,8 @@ void InAppBrowserViewController::viewWillAppear(bool animated) {
 void InAppBrowserViewController::close() {
   // The navigation delegate lets go of the screen in browserExit; the screen stays alive to the end.
   const auto self = weakSelf().lock();
+  // The page that finished is heard of before the exit, while the URL it finished with is still there.
+  passOnFinish();
   // A grant still on its way is given back when it arrives (see lockGranted).
   closed_ = true;
   pendingRequest_.reset();
@@ -141,15 +143,19 @@ void InAppBrowserViewController::updateButtons() {
 bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
                                                                                 const platform::URLRequest& request,
                                                                                 platform::NavigationType type) {
-  // A navigation of the page itself, or a redirect of one; a frame's request leaves the URL alone.
-  if (request.isTopLevel()) currentURL_ = request.url;
+  // A navigation of the page itself, or a redirect of one; a frame's request leaves the URL alone. The
+  // page that finished before it is heard of first, with its own URL.
+  if (request.isTopLevel()) {
+    passOnFinish();
+    currentURL_ = request.url;
+  }
   auto delegate = navigationDelegate();
   if (!delegate) return false;
   return delegate->webViewShouldStartLoadWithRequestNavigationType(webView, request, type);
 }
 
 void InAppBrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
-  ++pagesStarted_;
+  passOnFinish();
   addressLabel_->setText(platform::Bundle::main().localizedString(kLoadingText));
   updateButtons();
   spinner_->startAnimating();
@@ -162,20 +168,30 @@ void InAppBrowserViewController::webViewDidFinishLoad(platform::WebView& webView
   spinner_->stopAnimating();
   // A page without a body gets the shell's agent back before the delegate hears of the finish, so
   // that whatever the delegate starts (the page's loadstop handler) already runs under that agent. The
-  // answer comes on a later turn, so the delegate is told from there; the screen is asked again then
-  // whether it still holds a token: a screen closed in the meantime has none, and nothing to set.
-  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf(), page = pagesStarted_](std::optional<std::string> result) {
+  // answer comes on a later turn, so the delegate is told from there, unless something else about the
+  // page (the next request, start or failure, or the close) comes first: the finish is passed on then,
+  // before it, so that no finish is lost and none carries the next page's URL.
+  const unsigned finish = ++finishesSeen_;
+  finishToPassOn_ = finish;
+  webView.evaluateScript(kBodyIsNullScript, [weak = weakSelf(), finish](std::optional<std::string> result) {
     auto self = weak.lock();
-    // Another page has started since: this finish and its body test concern a page that is gone.
-    if (!self || self->pagesStarted_ != page) return;
+    if (!self) return;
+    // A screen closed in the meantime holds no token, and has nothing to set.
     if (result == kScriptTrue && self->userAgentLockToken_ != 0) {
       shell::UserAgentUtil::setUserAgent(self->prevUserAgent_, self->userAgentLockToken_);
     }
-    if (auto delegate = self->navigationDelegate()) delegate->webViewDidFinishLoad(*self->webView_);
+    if (self->finishToPassOn_ == finish) self->passOnFinish();
   });
 }
 
+void InAppBrowserViewController::passOnFinish() {
+  if (finishToPassOn_ == 0) return;
+  finishToPassOn_ = 0;
+  if (auto delegate = navigationDelegate()) delegate->webViewDidFinishLoad(*webView_);
+}
+
 void InAppBrowserViewController::webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) {
+  passOnFinish();
   platform::log(kLogDidFailLoad, {error.code, error.localizedDescription});
   updateButtons();
   spinner_->stopAnimating();

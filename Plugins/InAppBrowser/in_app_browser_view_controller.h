@@ -130,6 +130,8 @@ class InAppBrowserViewController : public platform::ViewController,
   void lockGranted(long token);
   void updateButtons();
   void loadPendingRequest();
+  // Tells the navigation delegate of the finished page whose body test has not answered yet, if any.
+  void passOnFinish();
 
   std::string userAgent_;
   std::string prevUserAgent_;
@@ -152,9 +154,9 @@ class InAppBrowserViewController : public platform::ViewController,
   std::optional<platform::URLRequest> pendingRequest_;
   // After close the screen holds no lock any more: a grant that arrives late is given back at once.
   bool closed_ = false;
-  // Counts the pages that started. A finish whose body test answers after the next page has started
-  // is that page's no more: its loadstop would carry the next page's URL.
-  unsigned pagesStarted_ = 0;
+  // Counts the finished pages; the number of the finish still to be passed on, 0 when there is none.
+  unsigned finishesSeen_ = 0;
+  unsigned finishToPassOn_ = 0;
 };
 
 }  // namespace inappbrowser

@@ -7,6 +7,7 @@ namespace platform::gtk {
 namespace {
 
 inline constexpr const char* kFrameLoadInterrupted = "Frame load was interrupted";
+inline constexpr const char* kRestrictedPort = "Not allowed to use restricted network port";
 
 long urlErrorCodeOf(const GError& error) {
   if (error.domain == WEBKIT_NETWORK_ERROR) {
@@ -52,6 +53,10 @@ Error errorOfLoadFailure(const GError& error) {
 Error interruptedLoadError() {
   return Error{kWebKitErrorDomain, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, kFrameLoadInterrupted,
                nullptr};
+}
+
+Error refusedLoadError() {
+  return Error{kWebKitErrorDomain, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, kRestrictedPort, nullptr};
 }
 
 }  // namespace platform::gtk

@@ -22,4 +22,8 @@ Error errorOfLoadFailure(const GError& error);
 // WebKit's own error for a load interrupted by a policy decision.
 Error interruptedLoadError();
 
+// A page load that WebKit refused to make and replaced by an empty page (webkit_workarounds.h): WebKit's
+// own error for a port it does not connect to.
+Error refusedLoadError();
+
 }  // namespace platform::gtk

@@ -254,7 +254,10 @@ bool WebKitPage::decideNavigation(WebKitNavigationPolicyDecision* decision) {
     const bool allowed = ask(navigation, true);
     if (!client_) return answer(false);  // the client closed the page while it decided
     const gchar* current = webkit_web_view_get_uri(webView_.get());
-    if (allowed && !isSameDocument(current ? current : "", navigation.url)) classifier_.approvePageNavigation();
+    if (allowed && !isSameDocument(current ? current : "", navigation.url)) {
+      classifier_.approvePageNavigation();
+      approvedURL_ = navigation.url;
+    }
     // A refused or same-document load commits nothing: unless another load is on its way, the waiting
     // scripts run on the page that stays.
     updateScriptWait();
@@ -286,6 +289,7 @@ void WebKitPage::resourceLoadStarted(WebKitWebResource* resource, WebKitURIReque
   if (resource == webkit_web_view_get_main_resource(webView_.get())) {
     // The page's own load, named: its pending decision (if WebKit asked one) is the page's.
     if (load_.state() != PageLoad::State::Provisional) return;
+    loadURL_ = url;
     const auto pending = classifier_.takePending(url, false);
     handle(!pending || ask(*pending, true) ? Event::Allow : Event::Refuse);
     return;
@@ -309,7 +313,13 @@ void WebKitPage::loadChanged(WebKitLoadEvent event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       // Without an approval the page's decision is still pending: its main resource names it.
-      handle(classifier_.takeApproval() ? Event::StartDecided : Event::Start);
+      if (classifier_.takeApproval()) {
+        loadURL_ = approvedURL_;
+        handle(Event::StartDecided);
+      } else {
+        loadURL_.clear();
+        handle(Event::Start);
+      }
       return;
     case WEBKIT_LOAD_REDIRECTED: {
       const gchar* uri = webkit_web_view_get_uri(webView_.get());
@@ -322,10 +332,19 @@ void WebKitPage::loadChanged(WebKitLoadEvent event) {
       const gchar* uri = webkit_web_view_get_uri(webView_.get());
       pageURL_ = uri ? uri : "";
       classifier_.dropExpectedPageNavigations();
-      documentReady_ = false;
+      static_assert(workarounds::kRefusedLoadCommitsBlankPage);
+      const bool replaced = pageURL_ == kBlankPage && !loadURL_.empty() &&
+                            NavigationClassifier::canonical(loadURL_) != kBlankPage;
       ++documentGeneration_;
-      awaitDocument();
-      handle(Event::Commit);
+      if (replaced) {
+        // The load failed: the blank page that stays has nothing more to parse.
+        documentReady_ = true;
+        handle(Event::CommitReplaced, refusedLoadError());
+      } else {
+        documentReady_ = false;
+        awaitDocument();
+        handle(Event::Commit);
+      }
       return;
     }
     case WEBKIT_LOAD_FINISHED:
@@ -340,12 +359,12 @@ void WebKitPage::loadChanged(WebKitLoadEvent event) {
 bool WebKitPage::loadFailed(const GError& error) {
   // A load that ended parses no more: the document that stays is the one scripts run in.
   documentReady_ = true;
-  handle(Event::Fail, &error);
+  handle(Event::Fail, errorOfLoadFailure(error));
   // Handled in every case, so WebKit loads no error page of its own in place of the page.
   return true;
 }
 
-void WebKitPage::handle(PageLoad::Event event, const GError* failure) {
+void WebKitPage::handle(PageLoad::Event event, const std::optional<Error>& failure) {
   if (!client_) return;
   const unsigned effects = load_.handle(event);
   // A client call may close the page (its web view goes); the later steps then do nothing.
@@ -353,7 +372,7 @@ void WebKitPage::handle(PageLoad::Event event, const GError* failure) {
   if ((effects & PageLoad::kReportInterruption) && client_) client_->engineDidFailLoad(interruptedLoadError());
   if ((effects & PageLoad::kReportStart) && client_) client_->engineDidStartLoad();
   if (effects & PageLoad::kSettleFrameRedirects) settleFrameRedirects();
-  if ((effects & PageLoad::kReportFailure) && client_ && failure) client_->engineDidFailLoad(errorOfLoadFailure(*failure));
+  if ((effects & PageLoad::kReportFailure) && client_ && failure) client_->engineDidFailLoad(*failure);
   if ((effects & PageLoad::kReportFinish) && client_) client_->engineDidFinishLoad();
   if (effects & PageLoad::kForgetPendingFrames) classifier_.dropPending();
   updateScriptWait();

@@ -81,9 +81,9 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
 
   // Asks the client whether a navigation may go on; false once the page is closed.
   bool ask(const PendingNavigation& navigation, bool mainFrame);
-  // Moves the page-load state and does what the transition says; `failure` is the engine's error for
-  // a failure.
-  void handle(PageLoad::Event event, const GError* failure = nullptr);
+  // Moves the page-load state and does what the transition says; `failure` is the error reported when
+  // the transition reports a failure.
+  void handle(PageLoad::Event event, const std::optional<Error>& failure = std::nullopt);
   void settleFrameRedirects();
   void expectPageNavigation(const std::string& url);
   // Goes back or forward (`go`) to `item`, when there is one.
@@ -111,6 +111,8 @@ class WebKitPage : public std::enable_shared_from_this<WebKitPage> {
   std::string pageURL_;  // the committed page, the main document of frames' requests
   bool documentReady_ = true;  // false from a commit until its document has been parsed
   std::uint64_t documentGeneration_ = 0;  // counts commits, so a late answer about an earlier document is dropped
+  std::string approvedURL_;  // the URL of the latest load the engine started and the client allowed
+  std::string loadURL_;      // what the page load under way is for, once known; empty before that
   std::vector<std::string> refusedFrameURLs_;
 };
 

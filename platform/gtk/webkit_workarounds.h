@@ -17,6 +17,11 @@ inline constexpr bool kNavigationActionKnowsItsFrame = false;
 // "load-failed" and drops the FINISHED that follows it.
 inline constexpr bool kFinishedFollowsFailure = true;
 
+// 2.50: a load of a port that browsers block (6000, 1, ...) never fails: WebKit commits about:blank in
+// place of the page ("load-changed" STARTED, COMMITTED with about:blank, FINISHED; no "load-failed").
+// The engine reports such a commit of a load that was not for about:blank as the load's failure.
+inline constexpr bool kRefusedLoadCommitsBlankPage = true;
+
 // 2.50: WebKitURIRequest has no way to set a body, so loadRequest cannot send one; the engine logs it.
 inline constexpr bool kRequestBodySupported = false;
 

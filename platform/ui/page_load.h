@@ -32,11 +32,14 @@ class PageLoad {
     Redirect,      // the load under way was redirected, and the delegate allowed that
     Refuse,        // the delegate refused the load under way, or a redirect of it
     Commit,
+    // The engine committed an empty page in place of the load's own: it refused to make the load
+    // (WebKitGTK does so for a port that browsers block) and reports no failure of its own.
+    CommitReplaced,
     Finish,
     Fail,          // the load failed or was cancelled
   };
   static constexpr int kStateCount = 6;
-  static constexpr int kEventCount = 8;
+  static constexpr int kEventCount = 9;
 
   // What the engine does on a transition, in this order.
   enum Effect : unsigned {
@@ -48,7 +51,9 @@ class PageLoad {
     kReportStart = 1u << 2,
     // The redirects still undecided were the frames': ask the delegate about them now.
     kSettleFrameRedirects = 1u << 3,
-    kReportFailure = 1u << 4,  // with the engine's own error
+    // With the engine's own error, or for a load whose page the engine replaced by an empty one, with
+    // the engine's error for that.
+    kReportFailure = 1u << 4,
     kReportFinish = 1u << 5,
     // What was pending for the frames of the page that has gone is moot.
     kForgetPendingFrames = 1u << 6,

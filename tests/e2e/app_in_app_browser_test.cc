@@ -3,11 +3,6 @@
 // browser's page and gets their results through the real report frame; and a page in the browser
 // cannot answer the application's callbacks on its own.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -21,27 +16,12 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/gtk/view_renderer.h"
 #include "tests/e2e/app_in_app_browser_fixture.h"
+#include "tests/e2e/unused_port.h"
 
 namespace e2e {
 namespace {
 
 using nlohmann::json;
-
-// A loopback port nothing listens on.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
 
 TEST_F(InAppBrowserAppTest, ALoopbackPageStartsStopsAndTheBrowserExitsOnClose) {
   const std::string page = server("/browser/page.html");
@@ -103,7 +83,7 @@ TEST_F(InAppBrowserAppTest, AFrameOfTheBrowsersPageGivesNoLoadstart) {
 TEST_F(InAppBrowserAppTest, AFailingLoadGivesLoaderrorWithItsCode) {
   // A loopback port that was free a moment ago: nothing listens there. (Low ports such as 1 are refused
   // by WebKit itself before any connection, which is another failure.)
-  const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/nothing.html";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/nothing.html";
   call("a", "open", {refused, "_blank"});
   ASSERT_TRUE(waitForEvent("a", "loaderror")) << answers("a").dump();
   for (const json& answer : answers("a")) {

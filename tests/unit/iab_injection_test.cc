@@ -24,6 +24,8 @@ class InjectionTest : public iabtest::BrowserTest {
     iabtest::BrowserTest::SetUp();
     run("open", {"https://a.example.com/", "_blank"}, "InAppBrowser1");
     playPage("https://a.example.com/");
+    // The page answers the screen's body test, and its loadstop goes out before the tests begin.
+    platform::runMainUntilIdle();
     answers();
   }
   // What the browser's page was asked to evaluate since the last call.
@@ -206,6 +208,8 @@ TEST_F(InjectionTest, ABrowserThatClosedForgetsTheReportsItWaitedFor) {
 
 TEST_F(InjectionTest, ANewPageForgetsTheReportsThePageBeforeItWaitedFor) {
   run("injectScriptCode", {"x"}, "InAppBrowser7");
+  // The script has run in this page (the engine has answered its evaluation).
+  platform::runMainUntilIdle();
   answers();
   // The page navigates on before its injection reports; the next page could otherwise answer it.
   browserEngine()->playNavigation(platform::URLRequest(url("https://a.example.com/next")));

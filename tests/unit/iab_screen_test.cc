@@ -2,6 +2,7 @@
 // rotation answers of the screen and of the navigation controller it is shown in.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class RecordingNavigationDelegate : public InAppBrowserNavigationDelegate {
   void webViewDidFinishLoad(platform::WebView&) override {
     events.push_back("finish");
     agentAtFinish = UserAgentUtil::userAgent().value_or("");
+    if (const auto shown = screen.lock(); shown && shown->currentURL()) {
+      finishURLs.push_back(shown->currentURL()->absoluteString());
+    }
   }
   void webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) override {
     events.push_back("fail " + std::to_string(error.code));
@@ -52,6 +56,9 @@ class RecordingNavigationDelegate : public InAppBrowserNavigationDelegate {
   bool allow = true;
   std::vector<std::string> events;
   std::string agentAtFinish;
+  // The screen whose current URL each finish is heard with, when one is set.
+  std::weak_ptr<InAppBrowserViewController> screen;
+  std::vector<std::string> finishURLs;
 };
 
 class RecordingOrientationDelegate : public shell::ScreenOrientationDelegate {
@@ -175,20 +182,51 @@ TEST_F(BrowserScreenTest, APageWithoutABodyGetsTheShellsAgentBackWhileTheScreenH
   EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST_F(BrowserScreenTest, AFinishOvertakenByTheNextPageIsNotPassedOn) {
-  screen->navigateTo(pageURL("https://a.example.com/"));
-  platform::TestWebEngine& page = engine();
-  page.playNavigation(platform::URLRequest(pageURL("https://a.example.com/")));
-  page.playStart();
-  page.playFinish();
-  // The next page starts before the first one has answered the body test.
-  page.playNavigation(platform::URLRequest(pageURL("https://b.example.com/")));
-  page.playStart();
-  platform::runMainUntilIdle();
-  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 0);
-  page.playFinish();
-  platform::runMainUntilIdle();
-  EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finish"), 1);
+// A finished page whose body test has not answered yet is heard of before whatever comes next about
+// the page, with the URL it finished with; a frame's request changes nothing about the page.
+TEST_F(BrowserScreenTest, AFinishIsPassedOnBeforeWhatFollowsItWithItsOwnURL) {
+  struct Case {
+    const char* what;
+    std::function<void(InAppBrowserViewController&, platform::TestWebEngine&)> next;
+    std::vector<std::string> events;
+  };
+  const std::string a = "request https://a.example.com/";
+  const Case cases[] = {
+      {"the next page's request",
+       [](InAppBrowserViewController&, platform::TestWebEngine& page) {
+         page.playNavigation(platform::URLRequest(pageURL("https://b.example.com/")));
+       },
+       {a, "start", "finish", "request https://b.example.com/"}},
+      {"the next page's start", [](InAppBrowserViewController&, platform::TestWebEngine& page) { page.playStart(); },
+       {a, "start", "finish", "start"}},
+      {"a failure",
+       [](InAppBrowserViewController&, platform::TestWebEngine& page) {
+         page.playFail(platform::Error{platform::kURLErrorDomain, platform::kURLErrorCancelled, "cancelled", nullptr});
+       },
+       {a, "start", "finish", "fail -999"}},
+      {"the close", [](InAppBrowserViewController& shown, platform::TestWebEngine&) { shown.close(); },
+       {a, "start", "finish", "exit"}},
+      {"a frame's request",
+       [](InAppBrowserViewController&, platform::TestWebEngine& page) {
+         page.playNavigation(frameRequest("https://a.example.com/frame", "https://a.example.com/"));
+       },
+       {a, "start", "request https://a.example.com/frame", "finish"}},
+  };
+  for (const Case& c : cases) {
+    const auto shown = InAppBrowserViewController::create("browser agent", "shell agent", InAppBrowserOptions());
+    const auto heard = std::make_shared<RecordingNavigationDelegate>();
+    heard->screen = shown;
+    shown->setNavigationDelegate(heard);
+    shown->navigateTo(pageURL("https://a.example.com/"));
+    platform::TestWebEngine& page = *engines->engineOf(*shown->webView());
+    page.playNavigation(platform::URLRequest(pageURL("https://a.example.com/")));
+    page.playStart();
+    page.playFinish();
+    c.next(*shown, page);
+    platform::runMainUntilIdle();
+    EXPECT_EQ(heard->events, c.events) << c.what;
+    EXPECT_EQ(heard->finishURLs, std::vector<std::string>{"https://a.example.com/"}) << c.what;
+  }
 }
 
 TEST_F(BrowserScreenTest, TheLabelTheSpinnerAndTheItemsFollowThePage) {

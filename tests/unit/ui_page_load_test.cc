@@ -70,6 +70,13 @@ TEST(PageLoadTest, EventsOfALoadReportOneStartThenOneEnd) {
        {Event::StartDecided, Event::Commit, Event::StartDecided, Event::Finish},
        {"start", "interrupted", "start", "finish"}, State::Idle},
       {"a finish without a start is not a page's", {Event::Finish, Event::Allow, Event::Refuse}, {}, State::Idle},
+      // The page never came: the load fails, and nothing reports it loaded.
+      {"an empty page committed in place of the load's own",
+       {Event::StartDecided, Event::CommitReplaced, Event::Finish}, {"start", "failure"}, State::Idle},
+      {"the page's own load replaced before it was named", {Event::Start, Event::CommitReplaced, Event::Finish},
+       {"start", "failure"}, State::Idle},
+      {"a refused load that the engine replaces is still not heard of",
+       {Event::Start, Event::Refuse, Event::CommitReplaced, Event::Finish}, {"stop"}, State::Idle},
   };
   for (const Case& c : cases) {
     PageLoad load;

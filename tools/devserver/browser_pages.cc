@@ -20,6 +20,9 @@ constexpr const char* kCookie =
     "<!DOCTYPE html><html><head><title>Cookie page</title></head><body><p id='cookie'></p>"
     "<script>document.cookie = 'iabcookie=1; max-age=3600; path=/';"
     "document.getElementById('cookie').textContent = document.cookie;</script></body></html>";
+constexpr const char* kOnward =
+    "<!DOCTYPE html><html><head><title>Onward page</title></head>"
+    "<body onload=\"location.href='/browser/page.html'\"><p>Moving on.</p></body></html>";
 constexpr const char* kStyle = "body { background-color: rgb(0, 128, 0); }";
 constexpr const char* kScript = "window.browserScriptFileRan = true;";
 
@@ -29,6 +32,7 @@ void addBrowserPages(DevServer& server) {
   server.addDocument(kPathBrowserPage, kHTML, kPage);
   server.addDocument(kPathBrowserFramed, kHTML, kFramed);
   server.addDocument(kPathBrowserCookie, kHTML, kCookie);
+  server.addDocument(kPathBrowserOnward, kHTML, kOnward);
   server.addDocument(kPathBrowserStyle, kCSS, kStyle);
   server.addDocument(kPathBrowserScript, kJavaScript, kScript);
 }
