@@ -34,14 +34,16 @@ URLRequest request(const std::string& url, const std::string& method = "GET",
   return r;
 }
 
-// Runs one request and waits for its completion.
+// Runs one request and waits for its completion, which comes at the latest when the request's own
+// time-out has passed (a fixed wait fails a slow but sound request on a loaded machine).
 Outcome send(URLSession& session, const URLRequest& r) {
   Eventually<Outcome> outcome;
   session.dataTask(r, [&](std::optional<std::string> data, std::optional<HTTPURLResponse> response,
                           std::optional<Error> error) {
     outcome.set({std::move(data), std::move(response), std::move(error), session.isCallbackThread(), isMainThread()});
   });
-  auto result = outcome.wait();
+  auto result = outcome.wait(std::chrono::duration_cast<std::chrono::milliseconds>(r.timeoutInterval) +
+                             std::chrono::seconds(10));
   EXPECT_TRUE(result) << "no completion for " << r.url.absoluteString();
   return result.value_or(Outcome{});
 }
