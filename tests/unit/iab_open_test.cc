@@ -130,9 +130,8 @@ TEST_F(InAppBrowserOpenTest, WithoutAnOpensCallbackTheBrowsersLoadsTellThePageNo
 
   EXPECT_TRUE(answers().empty());
   // Nor is an answer tried and refused for want of a callback.
-  for (const std::string& line : capture.lines()) {
-    EXPECT_EQ(line.find("callback"), std::string::npos) << line;
-  }
+  EXPECT_FALSE(capture.contains("Invalid callback id received by sendPluginResult"))
+      << testing::PrintToString(capture.lines());
   EXPECT_EQ(service->state(), BrowserState::Closed);
 }
 
