@@ -62,7 +62,7 @@ BridgeMessageGate::BridgeMessageGate() : token_(randomToken()) {}
 
 std::string BridgeMessageGate::bridgeScript() const {
   // bridge.js is a function expression of the secret; the call gives it the secret as a literal.
-  return std::string(kBridgeScriptText) + "(" + scriptLiteral(token_) + ");";
+  return std::string(kBridgeScriptText) + kSecretCallOpen + scriptLiteral(token_) + kSecretCallClose;
 }
 
 const nlohmann::json* BridgeMessageGate::admit(const nlohmann::json& message) {

@@ -20,6 +20,10 @@ class BridgeMessageGate {
   // as its JSON text (the bridge script posts the text).
   static constexpr const char* kTokenKey = "token";
   static constexpr const char* kCallsKey = "calls";
+  // The bridge script is bridge.js called with the secret as a script literal:
+  // <kBridgeScriptText>(<secret literal>);
+  static constexpr const char* kSecretCallOpen = "(";
+  static constexpr const char* kSecretCallClose = ");";
 
   // Draws a new secret from the system's random source.
   BridgeMessageGate();

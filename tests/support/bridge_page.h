@@ -2,26 +2,31 @@
 
 // What the shell's bridge script posts for the page, built in a test: the calls wrapped with the
 // page's secret, which the test reads from the script the shell injected into the test engine, as the
-// page would hold it.
+// page would hold it. The script's form and the message's keys are the gate's own, so a change to
+// either reaches these helpers.
 
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/shell/bridge_message_gate.h"
+#include "platform/shell/bridge_script.h"
 #include "platform/ui/test_web_engine.h"
 
 namespace testsupport {
 
-// The secret in the bridge script of `engine`'s page (the literal its last call passes); empty when
-// the engine has no bridge script.
+// The secret that the bridge script of `engine`'s page passes to bridge.js; empty when the engine has
+// no bridge script.
 inline std::string bridgeSecretOf(const platform::TestWebEngine& engine) {
+  using Gate = shell::BridgeMessageGate;
+  const std::string open = std::string(shell::kBridgeScriptText) + Gate::kSecretCallOpen;
+  const std::string close = Gate::kSecretCallClose;
   for (const std::string& script : engine.userScripts()) {
-    const std::size_t open = script.rfind("(\"");
-    const std::size_t close = script.rfind("\");");
-    if (open != std::string::npos && close != std::string::npos && close > open) {
-      return script.substr(open + 2, close - open - 2);
-    }
+    if (script.size() < open.size() + close.size() || !script.starts_with(open) || !script.ends_with(close)) continue;
+    const nlohmann::json literal =
+        nlohmann::json::parse(script.substr(open.size(), script.size() - open.size() - close.size()), nullptr, false);
+    if (literal.is_string()) return literal.get<std::string>();
   }
   return {};
 }
@@ -29,8 +34,8 @@ inline std::string bridgeSecretOf(const platform::TestWebEngine& engine) {
 // The message the bridge script posts for `calls` (moved in: a deep test value is never copied).
 inline nlohmann::json bridgeMessage(const platform::TestWebEngine& engine, nlohmann::json calls) {
   nlohmann::json message = nlohmann::json::object();
-  message["token"] = bridgeSecretOf(engine);
-  message["calls"] = std::move(calls);
+  message[shell::BridgeMessageGate::kTokenKey] = bridgeSecretOf(engine);
+  message[shell::BridgeMessageGate::kCallsKey] = std::move(calls);
   return message;
 }
 

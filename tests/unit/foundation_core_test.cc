@@ -1,3 +1,5 @@
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -81,13 +83,14 @@ TEST(MainQueue, WorkFromAnotherThreadRunsOnTheMainThread) {
 }
 
 TEST(MainQueue, DelayedWorkWaitsForItsTime) {
-  bool ran = false;
-  const auto start = std::chrono::steady_clock::now();
-  dispatchAfterMain(std::chrono::milliseconds(50), [&] { ran = true; });
+  // The work notes when it ran: how far the main queue got before a preempted thread looked is luck,
+  // the time between queueing and running is not.
+  std::optional<std::chrono::steady_clock::time_point> ranAt;
+  const auto queuedAt = std::chrono::steady_clock::now();
+  dispatchAfterMain(std::chrono::milliseconds(50), [&] { ranAt = std::chrono::steady_clock::now(); });
   runMainUntilIdle();
-  EXPECT_FALSE(ran);
-  ASSERT_TRUE(runMainUntil([&] { return ran; }, std::chrono::seconds(2)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  ASSERT_TRUE(runMainUntil([&] { return ranAt.has_value(); }, std::chrono::seconds(2)));
+  EXPECT_GE(*ranAt - queuedAt, std::chrono::milliseconds(50));
 }
 
 TEST(NotificationCenter, DeliversSynchronouslyToObserversOfTheName) {

@@ -202,8 +202,18 @@ TEST_F(URLSessionTest, AThrowingCompletionLeavesTheSessionWorking) {
   LoopbackServer server;
   server.route("/ok", {200, "fine"});
   URLSession session;
-  session.dataTask(request(server.url("/ok")), [](auto, auto, auto) { throw std::runtime_error("bad handler"); });
+  LogCapture log;
+  Eventually<bool> threw;
+  session.dataTask(request(server.url("/ok")), [&](auto, auto, auto) {
+    threw.set(true);
+    throw std::runtime_error("bad handler");
+  });
   EXPECT_EQ(send(session, request(server.url("/ok"))).data, "fine");
+  ASSERT_TRUE(threw.wait()) << "the throwing completion never ran";
+  // The callback thread runs one thing at a time: once this has run, the throw has been logged.
+  session.performAndWait([] {});
+  EXPECT_TRUE(log.contains("URLSession: the completion for " + server.url("/ok") + " failed: bad handler"))
+      << testing::PrintToString(log.lines());
 }
 
 TEST_F(URLSessionTest, PerformAndWaitRunsOnTheCallbackThread) {

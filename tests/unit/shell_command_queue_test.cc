@@ -1,5 +1,7 @@
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,19 +121,37 @@ TEST_F(ShellCommandQueue, FailuresAnswerWithTheirStatusAndTheQueueGoesOn) {
 
 TEST_F(ShellCommandQueue, MalformedBatchesAreLoggedAndSkipped) {
   platform::LogCapture capture;
-  for (const json& batch : {json("not json ["), json(42), json::object(), json(nullptr),
-                            json::parse(R"([["id","Rec"], 7, "x", ["id","Rec","echo",{}]])")}) {
-    queue->enqueueCommandBatch(batch);
+  struct Case {
+    json batch;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {json("not json ["), {"ERROR: bridge batch refused: not valid JSON (at byte 2)"}},
+      {json(42), {"ERROR: bridge batch is not an array: 42"}},
+      {json::object(), {"ERROR: bridge batch is not an array: {}"}},
+      {json(nullptr), {"ERROR: bridge batch is not an array: (null)"}},
+      {json::parse(R"([["id","Rec"], 7, "x", ["id","Rec","echo",{}]])"),
+       {R"(ERROR: bridge command skipped (a command is not an array of four entries): ["id","Rec"])",
+        "ERROR: bridge command skipped (a command is not an array of four entries): 7",
+        "ERROR: bridge command skipped (a command is not an array of four entries): x",
+        R"(ERROR: bridge command skipped (the arguments are not an array): ["id","Rec","echo",{}])"}},
+  };
+  for (const Case& c : cases) {
+    capture.clear();
+    queue->enqueueCommandBatch(c.batch);
+    platform::runMainUntilIdle();
+    EXPECT_EQ(capture.lines(), c.lines) << c.batch.dump();
   }
-  platform::runMainUntilIdle();
   EXPECT_TRUE(delegate->results.empty());
   EXPECT_TRUE(shelltest::events().empty());
-  EXPECT_GE(capture.lines().size(), 8u);
 
   // A batch posted as JSON text, with a bad entry among good ones: only the bad one is dropped.
+  capture.clear();
   queue->enqueueCommandBatch(json(R"([["Rec1","Rec","echo",[1]], [1,2,3,4], ["Rec2","Rec","echo",[2]]])"));
   platform::runMainUntilIdle();
   EXPECT_EQ(shelltest::events(), (std::vector<std::string>{"echo 1", "echo 2"}));
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{"ERROR: bridge command skipped (the callback id is not a text): [1,2,3,4]"});
 }
 
 TEST_F(ShellCommandQueue, BatchesFromAnotherThreadRunOnTheMainThread) {
