@@ -13,15 +13,14 @@
 
 namespace testsupport {
 
-// The secret in the bridge script of `engine`'s page (the literal its last call passes); empty when
-// the engine has no bridge script.
+// The secret in the bridge script of `engine`'s page (the text literal its last call passes first);
+// empty when the engine has no bridge script.
 inline std::string bridgeSecretOf(const platform::TestWebEngine& engine) {
   for (const std::string& script : engine.userScripts()) {
     const std::size_t open = script.rfind("(\"");
-    const std::size_t close = script.rfind("\");");
-    if (open != std::string::npos && close != std::string::npos && close > open) {
-      return script.substr(open + 2, close - open - 2);
-    }
+    if (open == std::string::npos) continue;
+    const std::size_t close = script.find('"', open + 2);
+    if (close != std::string::npos) return script.substr(open + 2, close - open - 2);
   }
   return {};
 }
@@ -32,6 +31,12 @@ inline nlohmann::json bridgeMessage(const platform::TestWebEngine& engine, nlohm
   message["token"] = bridgeSecretOf(engine);
   message["calls"] = std::move(calls);
   return message;
+}
+
+// The JSON text the bridge script posts for `calls`: the secret first, as the page's bridge writes it
+// and the shell checks it before it reads the rest.
+inline std::string bridgeMessageText(const platform::TestWebEngine& engine, const nlohmann::json& calls) {
+  return "{\"token\":" + nlohmann::json(bridgeSecretOf(engine)).dump() + ",\"calls\":" + calls.dump() + "}";
 }
 
 }  // namespace testsupport
