@@ -125,6 +125,8 @@ class InAppBrowserViewController : public platform::ViewController,
 
  private:
   std::weak_ptr<InAppBrowserViewController> weakSelf();
+  // Refuses a load of a local file outside the bundle: a top-level one fails as a load does.
+  void refuseLocalFile(const platform::URLRequest& request);
   // A toolbar action that reaches this screen while it exists.
   platform::BarButtonItem::Action action(void (InAppBrowserViewController::*method)());
   void lockGranted(long token);
