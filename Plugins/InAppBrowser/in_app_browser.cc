@@ -6,6 +6,7 @@
 #include "Plugins/InAppBrowser/script_result_bridge.h"
 #include "Plugins/InAppBrowser/system_version.h"
 #include "platform/foundation/cookie_store.h"
+#include "platform/foundation/local_file_access.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/value_text.h"
 #include "platform/foundation/main_queue.h"
@@ -168,7 +169,9 @@ bool InAppBrowser::isSystemUrl(const platform::URL& url) const {
 void InAppBrowser::openInHostWebViewWithOptions(const platform::URL& url, const std::string& options) {
   const auto delegate = commandDelegate();
   const auto web = webView();
-  if (delegate && web && delegate->URLIsWhitelisted(url)) {
+  // A local file outside the bundle is never the application's own page: it takes the path of a URL
+  // the whitelist refuses, where the browser refuses to load it and the page hears loaderror.
+  if (delegate && web && delegate->URLIsWhitelisted(url) && !platform::isLocalFileOutsideBundle(url)) {
     web->loadRequest(platform::URLRequest(url));
     return;
   }

@@ -6,8 +6,10 @@
 #include "Plugins/InAppBrowser/rotation_answers.h"
 #include "Plugins/InAppBrowser/system_version.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/local_file_access.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/value_text.h"
 #include "platform/shell/user_agent_util.h"
 
 namespace inappbrowser {
@@ -15,6 +17,9 @@ namespace {
 
 constexpr const char* kLogDidFailLoad = "webView:didFailLoadWithError - %ld: %@";
 constexpr const char* kLoadErrorText = "Load Error";
+constexpr const char* kLocalFileRefused = "a local file outside the application's bundle is not loaded";
+constexpr const char* kLogFrameLocalFileRefused =
+    "InAppBrowser: a frame's load of %@ refused: a local file outside the application's bundle";
 // Evaluates to "true" in a page that has no body (a download, an image, a text file shown alone).
 constexpr const char* kBodyIsNullScript = "document.body==null";
 constexpr const char* kScriptTrue = "true";
@@ -143,6 +148,12 @@ void InAppBrowserViewController::updateButtons() {
 bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType(platform::WebView& webView,
                                                                                 const platform::URLRequest& request,
                                                                                 platform::NavigationType type) {
+  // A page in the browser gets no local file of the user's to read back: only the bundle's files load
+  // here, whoever asks (the page that opened the browser, or the browser's own page).
+  if (platform::isLocalFileOutsideBundle(request.url)) {
+    refuseLocalFile(request);
+    return false;
+  }
   // A navigation of the page itself, or a redirect of one; a frame's request leaves the URL alone. The
   // page that finished before it is heard of first, with its own URL.
   if (request.isTopLevel()) {
@@ -154,7 +165,25 @@ bool InAppBrowserViewController::webViewShouldStartLoadWithRequestNavigationType
   return delegate->webViewShouldStartLoadWithRequestNavigationType(webView, request, type);
 }
 
+void InAppBrowserViewController::refuseLocalFile(const platform::URLRequest& request) {
+  if (!request.isTopLevel()) {
+    platform::log(kLogFrameLocalFileRefused, {platform::textSummary(request.url.absoluteString())});
+    return;
+  }
+  currentURL_ = request.url;
+  // The page's load ends as a failed load does, with its one log line and its loaderror, on a later
+  // turn as a real failure would come: after the open's own answer, and outside the engine's decision.
+  platform::dispatchAsyncMain([weak = weakSelf(), page = pagesStarted_] {
+    const auto self = weak.lock();
+    if (!self || self->closed_ || self->pagesStarted_ != page) return;
+    self->webViewDidFailLoadWithError(
+        *self->webView_, platform::Error{platform::kURLErrorDomain, platform::kURLErrorNoPermissionsToReadFile,
+                                         kLocalFileRefused, nullptr});
+  });
+}
+
 void InAppBrowserViewController::webViewDidStartLoad(platform::WebView& webView) {
+  ++pagesStarted_;
   passOnFinish();
   addressLabel_->setText(platform::Bundle::main().localizedString(kLoadingText));
   updateButtons();

@@ -125,6 +125,8 @@ class InAppBrowserViewController : public platform::ViewController,
 
  private:
   std::weak_ptr<InAppBrowserViewController> weakSelf();
+  // Refuses a load of a local file outside the bundle: a top-level one fails as a load does.
+  void refuseLocalFile(const platform::URLRequest& request);
   // A toolbar action that reaches this screen while it exists.
   platform::BarButtonItem::Action action(void (InAppBrowserViewController::*method)());
   void lockGranted(long token);
@@ -157,6 +159,8 @@ class InAppBrowserViewController : public platform::ViewController,
   // Counts the finished pages; the number of the finish still to be passed on, 0 when there is none.
   unsigned finishesSeen_ = 0;
   unsigned finishToPassOn_ = 0;
+  // Counts the pages that started, so that a refusal meant for one page does not reach the next.
+  unsigned pagesStarted_ = 0;
 };
 
 }  // namespace inappbrowser

@@ -12,6 +12,7 @@
 #include "platform/gtk/web_context.h"
 #include "platform/gtk/webkit_cookie_deletion.h"
 #include "platform/gtk/webkit_workarounds.h"
+#include "platform/ui/script_message_limit.h"
 
 namespace platform::gtk {
 namespace {
@@ -508,12 +509,21 @@ void WebKitPage::deliverScriptMessage(IncomingMessage message) {
   nlohmann::json body;  // undefined arrives as null
   if (value && jsc_value_is_string(value)) {
     // A text is taken as it is: it has no depth, and only its size is checked here. A page that posts
-    // JSON text (the bridge does) is read by the one who knows what it should hold.
+    // JSON text (the bridge does) is read by the one who knows what it should hold. Its length in
+    // UTF-16 units is known without a copy, and its UTF-8 form is at least as long, so a text that is
+    // too large is refused before it is converted, however large it is.
+    GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+    const double units = length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : 0;
+    if (units > static_cast<double>(kMaxScriptMessageBytes)) {
+      log(kLogMessageRefused, {textSummary(message.handler),
+                               tooLargeReason(static_cast<std::size_t>(units), kMaxScriptMessageBytes)});
+      return;
+    }
     GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
     const auto* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
-    if (size > kDefaultMaxJSONBytes) {
-      log(kLogMessageRefused, {textSummary(message.handler), tooLargeReason(size, kDefaultMaxJSONBytes)});
+    if (size > kMaxScriptMessageBytes) {
+      log(kLogMessageRefused, {textSummary(message.handler), tooLargeReason(size, kMaxScriptMessageBytes)});
       return;
     }
     body = std::string(data ? data : "", size);
@@ -525,7 +535,7 @@ void WebKitPage::deliverScriptMessage(IncomingMessage message) {
       log(kLogMessageRefused, {textSummary(message.handler), kMessageNotSerializable});
       return;
     }
-    JSONReadResult read = readJSON(text.get());
+    JSONReadResult read = readJSON(text.get(), JSONLimits{.maxBytes = kMaxScriptMessageBytes});
     if (!read) {
       log(kLogMessageRefused, {textSummary(message.handler), read.error});
       return;

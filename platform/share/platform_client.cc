@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/local_file_access.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/url.h"
 #include "platform/share/answer_scheme.h"
@@ -15,6 +17,8 @@ namespace share {
 namespace {
 
 constexpr const char* kLogImageLeftOut = "share: image left out, neither a web URL nor an existing file: %@";
+constexpr const char* kLogImageOutsideBundle =
+    "share: image left out, a local file outside the application's bundle: %@";
 constexpr const char* kNotUsable = "the platform is not registered, or its client application is not installed";
 constexpr const char* kTooLong = "the share is too long to hand to the client application";
 constexpr const char* kNotOpened = "the client application could not be started";
@@ -28,16 +32,25 @@ std::optional<platform::URL> schemeURL(int platform) {
 }
 
 // The client receives an image as a web address or as the path of a file it can read; anything else
-// would only make it fail later.
+// would only make it fail later. A local file is one of the bundle's: the page names the address, and
+// a file of the user's must not go to another application.
 std::optional<std::string> imageAddress(const std::optional<std::string>& address) {
   if (!address || address->empty()) return std::nullopt;
-  if (std::optional<platform::URL> url = platform::URL::parse(*address)) {
-    const std::string scheme = url->scheme();
-    if (scheme == "http" || scheme == "https") return address;
-    if (scheme == "file") return url->filePath().empty() ? std::nullopt : std::optional(url->filePath());
+  const std::optional<platform::URL> url = platform::URL::parse(*address);
+  if (url && (url->scheme() == "http" || url->scheme() == "https")) return address;
+  const std::filesystem::path path(*address);
+  if (url && url->isFileURL()) {
+    if (platform::isLocalFileOutsideBundle(*url)) {
+      platform::log(kLogImageOutsideBundle, {address->substr(0, kLoggedAddressLength)});
+      return std::nullopt;
+    }
+    return url->filePath().empty() ? std::nullopt : std::optional(url->filePath());
+  }
+  if (path.is_absolute() && !platform::isPathInside(path, platform::Bundle::main().resourcePath())) {
+    platform::log(kLogImageOutsideBundle, {address->substr(0, kLoggedAddressLength)});
+    return std::nullopt;
   }
   std::error_code error;
-  const std::filesystem::path path(*address);
   if (path.is_absolute() && std::filesystem::is_regular_file(path, error)) return address;
   platform::log(kLogImageLeftOut, {address->substr(0, kLoggedAddressLength)});
   return std::nullopt;

@@ -1,11 +1,13 @@
 // The page's side of the native bridge, injected at the start of every document of the shell's web
-// view. It is a function of the page's secret: the shell calls it with the secret as a literal, and
-// only this closure holds it, so that a frame of another origin, which sees the same message handler,
-// cannot make calls the native side accepts.
+// view. It is a function of the page's secret and of the most bytes a message may hold: the shell calls
+// it with both as literals, and only this closure holds the secret, so that a frame of another origin,
+// which sees the same message handler, cannot make calls the native side accepts.
 //
 // The page calls exec(success, failure, service, action, args); calls made in one task go to the
-// native side together, at most MAX_CALLS_PER_MESSAGE to a message, posted to the "bridge" script
-// message handler as the JSON text of {token, calls}, one message at a time. Answers never come back
+// native side together, at most MAX_CALLS_PER_MESSAGE and maxMessageBytes to a message, posted to the
+// "bridge" script message handler as the JSON text of {token, calls} with the token first, one message
+// at a time. The native side refuses unread a message that does not begin with the secret or that is
+// larger, so a call too large for any message is failed here. Answers never come back
 // as code: those given while the native side runs the page's calls come as the message's reply, the
 // JSON text of a list of [callbackId, status, message, keepCallback] (null when there is none); later
 // ones through bridge.callbackFromNative with the message as a literal. The engine may run such a
@@ -14,7 +16,7 @@
 // in the order the native side gave them. Both messages and replies
 // travel as text because the engine copies a structured value across element by element, which for a
 // few hundred calls holds the native side's main loop for milliseconds, and one text costs a copy.
-(function (pageToken) {
+(function (pageToken, maxMessageBytes) {
   'use strict';
   if (window.bridge && window.bridge.nativeBridge === true) {
     return;
@@ -22,6 +24,7 @@
 
   var STATUS_NO_RESULT = 0;
   var STATUS_OK = 1;
+  var STATUS_ERROR = 9;
   var INVALID_CALLBACK_ID = 'INVALID';
   // The native side reads one message a turn of its main loop, so a page that queues thousands of
   // calls at once never holds that loop for long.
@@ -31,6 +34,10 @@
   // functions does not change what the bridge sends or reads.
   var toJSONText = JSON.stringify;
   var fromJSONText = JSON.parse;
+
+  // Every message begins with the secret: the native side compares this prefix before it reads anything.
+  var MESSAGE_PREFIX = '{"token":' + toJSONText(pageToken) + ',"calls":[';
+  var MESSAGE_SUFFIX = ']}';
 
   var callbacks = {};
   // Counters start at a random point so that an answer still travelling for the previous document
@@ -65,37 +72,44 @@
     }
   }
 
-  // Batches wait here until the native side has answered the one before: it answers a message once it
-  // has run every call it has, so a page that queues thousands of calls hands them over a few hundred
-  // at a time, and every answer of a message comes back with its reply.
+  // Messages wait here, as their texts, until the native side has answered the one before: it answers
+  // a message once it has run every call it has, so a page that queues thousands of calls hands them
+  // over a few hundred at a time, and every answer of a message comes back with its reply.
   var waiting = [];
   var inFlight = false;
 
   function postNext() {
     while (!inFlight && waiting.length > 0) {
-      var batch = waiting.shift();
+      var message = waiting.shift();
       var handlers = window.webkit && window.webkit.messageHandlers;
       if (!handlers || !handlers.bridge) {
-        console.error('bridge: no native message handler; ' + batch.length + ' call(s) dropped');
+        console.error('bridge: no native message handler; ' + message.count + ' call(s) dropped');
         continue;
       }
-      var text;
-      try {
-        text = toJSONText({ token: pageToken, calls: batch });
-      } catch (e) {
-        // A cycle or a BigInt among the arguments: the native side could not have read them either.
-        console.error('bridge: ' + batch.length + ' call(s) dropped, their arguments have no JSON form: ' + e);
-        continue;
-      }
-      var reply = handlers.bridge.postMessage(text);
+      var reply = handlers.bridge.postMessage(message.text);
       if (reply && typeof reply.then === 'function') {
         inFlight = true;
         reply.then(answered, function (e) {
-          console.error('bridge: the native side did not take ' + batch.length + ' call(s): ' + e);
+          console.error('bridge: the native side did not take ' + message.count + ' call(s): ' + e);
           answered(null);
         });
       }
     }
+  }
+
+  // The size of a text in UTF-8, which is how the native side counts it; a surrogate pair counts six
+  // bytes instead of four, which only errs on the safe side.
+  function utf8Length(text) {
+    var bytes = text.length;
+    for (var i = 0; i < text.length; i++) {
+      var unit = text.charCodeAt(i);
+      if (unit >= 0x800) {
+        bytes += 2;
+      } else if (unit >= 0x80) {
+        bytes += 1;
+      }
+    }
+    return bytes;
   }
 
   function answered(answers) {
@@ -113,11 +127,44 @@
 
   function flush() {
     flushScheduled = false;
-    var batch = pending;
+    var calls = pending;
     pending = [];
-    for (var start = 0; start < batch.length; start += MAX_CALLS_PER_MESSAGE) {
-      waiting.push(batch.slice(start, start + MAX_CALLS_PER_MESSAGE));
+    var emptyBytes = utf8Length(MESSAGE_PREFIX) + MESSAGE_SUFFIX.length;
+    var texts = [];
+    var bytes = emptyBytes;
+    function close() {
+      if (texts.length > 0) {
+        waiting.push({ text: MESSAGE_PREFIX + texts.join(',') + MESSAGE_SUFFIX, count: texts.length });
+      }
+      texts = [];
+      bytes = emptyBytes;
     }
+    for (var i = 0; i < calls.length; i++) {
+      var call = calls[i];
+      var text;
+      try {
+        text = toJSONText(call);
+      } catch (e) {
+        // A cycle or a BigInt among the arguments: the native side could not have read them either.
+        console.error('bridge: call ' + call[0] + ' dropped, its arguments have no JSON form: ' + e);
+        continue;
+      }
+      var size = utf8Length(text);
+      if (emptyBytes + size > maxMessageBytes) {
+        var problem = 'bridge: call ' + call[0] + ' refused, its arguments exceed the ' + maxMessageBytes +
+          ' bytes a message may hold';
+        console.error(problem);
+        callbackFromNative(call[0], STATUS_ERROR, problem, false);
+        continue;
+      }
+      // One more byte for the comma between calls.
+      if (texts.length === MAX_CALLS_PER_MESSAGE || bytes + size + 1 > maxMessageBytes) {
+        close();
+      }
+      texts.push(text);
+      bytes += size + 1;
+    }
+    close();
     postNext();
   }
 

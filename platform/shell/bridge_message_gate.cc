@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/shell/bridge_script.h"
 #include "platform/shell/script_literal.h"
+#include "platform/ui/script_message_limit.h"
 
 namespace shell {
 namespace {
@@ -20,6 +22,9 @@ constexpr const char* kLogMessageRefused =
     "another origin?); further refusals on this page are not logged";
 constexpr const char* kLogTextRefused =
     "ERROR: bridge message refused: %@; further refusals on this page are not logged";
+constexpr const char* kLogTextTooLarge =
+    "ERROR: bridge message refused: it holds %@ bytes, more than the %@ a message may hold; further refusals on "
+    "this page are not logged";
 constexpr const char* kRandomSourceFailed =
     "hybridapp: the system's random source failed; the bridge cannot be secured, so the application stops\n";
 constexpr std::size_t kTokenBytes = 16;
@@ -47,7 +52,7 @@ std::string randomToken() {
 }
 
 // Compares without stopping at the first difference, so the time taken tells nothing of the secret.
-bool sameSecret(const std::string& given, const std::string& secret) {
+bool sameSecret(std::string_view given, std::string_view secret) {
   if (given.size() != secret.size()) return false;
   unsigned char difference = 0;
   for (std::size_t i = 0; i < secret.size(); ++i) {
@@ -58,24 +63,39 @@ bool sameSecret(const std::string& given, const std::string& secret) {
 
 }  // namespace
 
-BridgeMessageGate::BridgeMessageGate() : token_(randomToken()) {}
+BridgeMessageGate::BridgeMessageGate()
+    : token_(randomToken()), textPrefix_(std::string("{\"") + kTokenKey + "\":\"" + token_ + "\"") {}
 
 std::string BridgeMessageGate::bridgeScript() const {
-  // bridge.js is a function expression of the secret; the call gives it the secret as a literal.
-  return std::string(kBridgeScriptText) + kSecretCallOpen + scriptLiteral(token_) + kSecretCallClose;
+  // bridge.js is a function expression of the secret and of the size limit; the call gives it both as
+  // literals.
+  return std::string(kBridgeScriptText) + kSecretCallOpen + scriptLiteral(token_) + ", " +
+         std::to_string(platform::kMaxScriptMessageBytes) + kSecretCallClose;
 }
 
 const nlohmann::json* BridgeMessageGate::admit(const nlohmann::json& message) {
-  if (message.is_string()) {
-    platform::JSONReadResult read = platform::readJSON(message.get_ref<const std::string&>());
-    if (!read) {
-      refuse(kLogTextRefused, read.error);
-      return nullptr;
-    }
-    readMessage_ = std::move(read.value);
-    return admitValue(readMessage_);
-  }
+  if (message.is_string()) return admitText(message.get_ref<const std::string&>());
   return admitValue(message);
+}
+
+const nlohmann::json* BridgeMessageGate::admitText(const std::string& text) {
+  // Both tests look at a fixed number of bytes: a refused text costs the same whatever its size.
+  if (text.size() > platform::kMaxScriptMessageBytes) {
+    refuse(kLogTextTooLarge, std::to_string(text.size()), std::to_string(platform::kMaxScriptMessageBytes));
+    return nullptr;
+  }
+  if (text.size() < textPrefix_.size() ||
+      !sameSecret(std::string_view(text).substr(0, textPrefix_.size()), textPrefix_)) {
+    refuse(kLogMessageRefused);
+    return nullptr;
+  }
+  platform::JSONReadResult read = platform::readJSON(text);
+  if (!read) {
+    refuse(kLogTextRefused, read.error);
+    return nullptr;
+  }
+  readMessage_ = std::move(read.value);
+  return admitValue(readMessage_);
 }
 
 const nlohmann::json* BridgeMessageGate::admitValue(const nlohmann::json& message) {
@@ -91,13 +111,15 @@ const nlohmann::json* BridgeMessageGate::admitValue(const nlohmann::json& messag
   return nullptr;
 }
 
-void BridgeMessageGate::refuse(const char* format, const std::string& reason) {
+void BridgeMessageGate::refuse(const char* format, const std::string& reason, const std::string& detail) {
   if (refusalLogged_) return;
   refusalLogged_ = true;
   if (reason.empty()) {
     platform::log(format);
-  } else {
+  } else if (detail.empty()) {
     platform::log(format, {reason});
+  } else {
+    platform::log(format, {reason, detail});
   }
 }
 

@@ -20,30 +20,35 @@ class BridgeMessageGate {
   // as its JSON text (the bridge script posts the text).
   static constexpr const char* kTokenKey = "token";
   static constexpr const char* kCallsKey = "calls";
-  // The bridge script is bridge.js called with the secret as a script literal:
-  // <kBridgeScriptText>(<secret literal>);
+  // The bridge script is bridge.js called with the secret and a message's size limit as script literals:
+  // <kBridgeScriptText>(<secret literal>, <size limit>);
   static constexpr const char* kSecretCallOpen = "(";
   static constexpr const char* kSecretCallClose = ");";
 
   // Draws a new secret from the system's random source.
   BridgeMessageGate();
 
-  // The bridge script for the top frame, holding this gate's secret.
+  // The bridge script for the top frame, holding this gate's secret and the size limit of a message.
   std::string bridgeScript() const;
   // The batch inside `message` when it carries the secret (not copied: the queue checks its depth
-  // before anything copies it); nullptr otherwise. A text is read first, with the size and depth
-  // limits of any text from outside; the batch read from it lives until the next message. The first
-  // refusal on a page is logged; the rest of that page's refusals are not, so that a frame cannot
-  // flood the log.
+  // before anything copies it); nullptr otherwise. A text is read only when it is at most
+  // platform::kMaxScriptMessageBytes long and begins with the secret as the page's bridge puts it
+  // first ({"token":"<secret>", …); any other text is refused unread, in a time that does not grow
+  // with its size, so that a frame of another origin cannot hold the main loop by posting megabytes.
+  // A text is then read with the depth limit of any text from outside; the batch read from it lives
+  // until the next message. The first refusal on a page is logged; the rest of that page's refusals
+  // are not, so that a frame cannot flood the log.
   const nlohmann::json* admit(const nlohmann::json& message);
   // A new page starts: its first refusal is logged again.
   void pageDidStart() { refusalLogged_ = false; }
 
  private:
+  const nlohmann::json* admitText(const std::string& text);
   const nlohmann::json* admitValue(const nlohmann::json& message);
-  void refuse(const char* format, const std::string& reason = {});
+  void refuse(const char* format, const std::string& reason = {}, const std::string& detail = {});
 
   std::string token_;
+  std::string textPrefix_;  // how the page's bridge begins every message: {"token":"<secret>"
   bool refusalLogged_ = false;
   nlohmann::json readMessage_;  // the last message that came as text
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/log.h"
 #include "platform/ui/web_view.h"
 #include "tests/e2e/web_view_fixture.h"
 
@@ -48,6 +49,35 @@ TEST_F(ScriptMessageTextTest, ATextPostedArrivesAsThatTextAndATextAnsweredReache
   EXPECT_EQ(evaluate("window.got.every(function (r, i) { return typeof r === 'string' && r === window.sent[i]; })"),
             "true")
       << evaluate("JSON.stringify(window.got)").value_or("");
+}
+
+TEST_F(ScriptMessageTextTest, ATextLargerThanAMessageMayHoldIsRefusedWithOneLineAndTheNextArrives) {
+  std::vector<std::string> heads;
+  view_->addScriptMessageHandler("bridge", WebView::ScriptMessageReplyHandler(
+                                               [&](const nlohmann::json& body, ScriptMessageReply reply) {
+                                                 const std::string text = body.is_string() ? body.get<std::string>() : "";
+                                                 heads.push_back(text.substr(0, 1) + std::to_string(text.size()));
+                                                 reply.send(nullptr);
+                                               }));
+  view_->loadHTMLString("<p>large texts</p>", std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return !view_->isLoading(); }));
+  LogCapture log;
+  // 15 MiB, then one unit over the limit in a letter that takes two bytes in UTF-8 (refused, though
+  // its length in units is within it), then exactly the limit, then a small one.
+  ASSERT_EQ(evaluate("var post = window.webkit.messageHandlers.bridge;"
+                     "post.postMessage('x'.repeat(15 * 1024 * 1024));"
+                     "post.postMessage('\\u00e9'.repeat(65537));"
+                     "post.postMessage('y'.repeat(131072));"
+                     "post.postMessage('after');"
+                     "true"),
+            "true");
+  ASSERT_TRUE(waitFor([&] { return heads.size() == 2; }));
+  EXPECT_EQ(heads, (std::vector<std::string>{"y131072", "a5"}));
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.starts_with("WebKitEngine: message to handler bridge refused: ")) << line;
+  }
 }
 
 }  // namespace

@@ -16,17 +16,18 @@
 
 namespace testsupport {
 
-// The secret that the bridge script of `engine`'s page passes to bridge.js; empty when the engine has
-// no bridge script.
+// The secret that the bridge script of `engine`'s page passes to bridge.js (the first of the call's
+// arguments); empty when the engine has no bridge script.
 inline std::string bridgeSecretOf(const platform::TestWebEngine& engine) {
   using Gate = shell::BridgeMessageGate;
   const std::string open = std::string(shell::kBridgeScriptText) + Gate::kSecretCallOpen;
   const std::string close = Gate::kSecretCallClose;
   for (const std::string& script : engine.userScripts()) {
     if (script.size() < open.size() + close.size() || !script.starts_with(open) || !script.ends_with(close)) continue;
-    const nlohmann::json literal =
-        nlohmann::json::parse(script.substr(open.size(), script.size() - open.size() - close.size()), nullptr, false);
-    if (literal.is_string()) return literal.get<std::string>();
+    // The call's arguments are script literals that JSON reads as the elements of an array.
+    const nlohmann::json arguments = nlohmann::json::parse(
+        "[" + script.substr(open.size(), script.size() - open.size() - close.size()) + "]", nullptr, false);
+    if (arguments.is_array() && !arguments.empty() && arguments[0].is_string()) return arguments[0].get<std::string>();
   }
   return {};
 }
@@ -37,6 +38,12 @@ inline nlohmann::json bridgeMessage(const platform::TestWebEngine& engine, nlohm
   message[shell::BridgeMessageGate::kTokenKey] = bridgeSecretOf(engine);
   message[shell::BridgeMessageGate::kCallsKey] = std::move(calls);
   return message;
+}
+
+// The JSON text the bridge script posts for `calls`: the secret first, as the page's bridge writes it
+// and the shell checks it before it reads the rest.
+inline std::string bridgeMessageText(const platform::TestWebEngine& engine, const nlohmann::json& calls) {
+  return "{\"token\":" + nlohmann::json(bridgeSecretOf(engine)).dump() + ",\"calls\":" + calls.dump() + "}";
 }
 
 }  // namespace testsupport

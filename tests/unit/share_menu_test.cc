@@ -1,8 +1,11 @@
 // The share menu and the platforms' client applications: which entries show, what a tap does, the
 // share URL handed to the client and the answer that ends the share.
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
 #include "platform/share/platform_client.h"
 #include "share_test_support.h"
@@ -214,9 +217,16 @@ TEST_F(ShareMenuTest, SharesWithoutAnAnswerAreBoundedAndTheOldestCountsAsCancell
   EXPECT_EQ(states.back(), (State{Cancel, WeChatTimeline, true, std::nullopt}));
 }
 
-TEST_F(ShareMenuTest, AnImageIsHandedOverOnlyAsAWebAddressOrAnExistingFile) {
+TEST_F(ShareMenuTest, AnImageIsHandedOverOnlyAsAWebAddressOrAnExistingFileOfTheBundle) {
+  // A file of the bundle may go to the client; a file of the user's beside it may not, however its
+  // address is written.
   const testsupport::TempDirectory dir("share-image");
-  const std::string file = dir.write("picture.png", "png").string();
+  const std::filesystem::path bundlePath = dir.path() / "bundle";
+  const std::string file = dir.write("bundle/picture.png", "png").string();
+  const std::string users = dir.write("home/private.png", "png").string();
+  std::filesystem::create_symlink(users, bundlePath / "link.png");
+  const std::filesystem::path previousBundle = platform::Bundle::main().resourcePath();
+  platform::Bundle::setMainBundlePath(bundlePath);
   struct Case {
     std::optional<std::string> image;
     std::optional<std::string> handedOver;
@@ -228,6 +238,12 @@ TEST_F(ShareMenuTest, AnImageIsHandedOverOnlyAsAWebAddressOrAnExistingFile) {
       {"ftp://img.example/a.png", std::nullopt},
       {"file://" + file, file},
       {file, file},
+      {"file://" + users, std::nullopt},
+      {users, std::nullopt},
+      {(bundlePath / ".." / "home" / "private.png").string(), std::nullopt},
+      {"file://" + bundlePath.string() + "/%2e%2e/home/private.png", std::nullopt},
+      {(bundlePath / "link.png").string(), std::nullopt},
+      {"file://" + (bundlePath / "link.png").string(), std::nullopt},
   };
   for (const Case& c : cases) {
     ShareParams p;
@@ -235,6 +251,7 @@ TEST_F(ShareMenuTest, AnImageIsHandedOverOnlyAsAWebAddressOrAnExistingFile) {
     ShareMenu::show(nullptr, {QQFriend}, p, recorder())->selectEntryAtIndex(0);
     EXPECT_EQ(lastShare().image, c.handedOver) << c.image.value_or("none");
   }
+  platform::Bundle::setMainBundlePath(previousBundle);
 }
 
 TEST_F(ShareMenuTest, ATapOutsideTheEntriesChangesNothing) {

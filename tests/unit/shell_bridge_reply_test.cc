@@ -10,6 +10,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/shell/bridge_script.h"
+#include "platform/ui/script_message_limit.h"
 #include "shell_test_support.h"
 #include "tests/support/bridge_page.h"
 
@@ -186,7 +187,8 @@ TEST_F(ShellBridgeReply, EachWebViewHasASecretOfItsOwn) {
   const std::string secret = testsupport::bridgeSecretOf(*engine);
   EXPECT_EQ(secret.size(), 32u);
   EXPECT_NE(secret, testsupport::bridgeSecretOf(*otherEngine));
-  EXPECT_EQ(engine->userScripts(), std::vector<std::string>{std::string(kBridgeScriptText) + "(\"" + secret + "\");"});
+  EXPECT_EQ(engine->userScripts(), std::vector<std::string>{std::string(kBridgeScriptText) + "(\"" + secret + "\", " +
+                                                            std::to_string(platform::kMaxScriptMessageBytes) + ");"});
 }
 
 }  // namespace

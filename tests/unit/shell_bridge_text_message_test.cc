@@ -29,7 +29,7 @@ class ShellBridgeTextMessage : public shelltest::LoadedShell {
     platform::runMainUntilIdle();
     return *replies;
   }
-  json textOf(const json& calls) { return json(testsupport::bridgeMessage(*engine, calls).dump()); }
+  json textOf(const json& calls) { return json(testsupport::bridgeMessageText(*engine, calls)); }
 };
 
 TEST_F(ShellBridgeTextMessage, ABatchPostedAsTextIsRunAndAnsweredWithTheTextOfItsAnswersAsAValueBatchIs) {
@@ -67,8 +67,12 @@ TEST_F(ShellBridgeTextMessage, ATextThatCannotBeReadIsRefusedWithItsReasonOncePe
     const char* logged;  // the start of the line logged when this is the page's first refusal
   } cases[] = {
       {"not JSON", json("{\"token\": "), "ERROR: bridge message refused: "},
-      {"nested beyond the reader's limit", json(testsupport::deepArray(600).dump()),
+      {"nested beyond the reader's limit, after the secret",
+       json("{\"token\":\"" + testsupport::bridgeSecretOf(*engine) + "\",\"calls\":" +
+            testsupport::deepArray(600).dump() + "}"),
        "ERROR: bridge message refused: it nests deeper than 512 levels"},
+      {"nested beyond the reader's limit, without the secret", json(testsupport::deepArray(600).dump()),
+       "ERROR: bridge message refused: it does not carry the secret"},
       {"a batch nested beyond the limit",
        textOf(json::array({json::array({"Rec1", "Rec", "echo", testsupport::deepArray(600)})})),
        "ERROR: bridge message refused: it nests deeper than 512 levels"},
