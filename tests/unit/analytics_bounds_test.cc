@@ -88,6 +88,26 @@ TEST_F(AnalyticsBoundsTest, AnEventLargerThanItsBoundIsRefusedWithOneLineAndTheS
   EXPECT_LT(std::filesystem::file_size(root.storeFile()), 1024u * 1024u);
 }
 
+TEST_F(AnalyticsBoundsTest, TheStoresByteBoundSettingIsAWholeNumberOfAtLeastAMegabyte) {
+  struct Case {
+    const char* setting;
+    bool refused;
+  };
+  const Case cases[] = {{"1048576", false}, {"33554432", false}, {"1048575", true}, {"-1", true},
+                        {"1.5e7", false},   {"16777216.5", true}, {"lots", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    platform::Settings::shared().setOverride(analytics::kSettingMaxStoredBytes, c.setting);
+    platform::LogCapture log;
+    startClient(server.uploader());
+    const std::vector<std::string> refusal = {
+        std::string("analytics: the setting analytics_max_stored_bytes is not a whole number from 1048576 (") +
+        c.setting + "); using 16777216"};
+    EXPECT_EQ(log.lines(), c.refused ? refusal : std::vector<std::string>{});
+    client.reset();
+  }
+}
+
 TEST_F(AnalyticsBoundsTest, TheStoreKeepsToItsBytesDroppingTheOldestInBatches) {
   constexpr std::size_t kBound = 2 * 1024 * 1024;
   platform::LogCapture log;
