@@ -1,7 +1,10 @@
 // The analytics client's bounds: the size of a recorded event, the bytes of the store, the batch one
 // report carries (built away from the main loop), and the back-off of reports while the server fails.
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "platform/analytics/analytics_client.h"
 #include "platform/analytics/analytics_config.h"
 #include "platform/analytics/event_store.h"
+#include "platform/analytics/report_builder.h"
 #include "platform/foundation/cookie_store.h"
 #include "platform/foundation/log.h"
 #include "tests/support/turn_meter.h"
@@ -34,6 +38,13 @@ json numbersOfAboutBytes(std::size_t bytes) {
   json numbers = json::array();
   for (std::size_t i = 0; i < bytes / 6; ++i) numbers.push_back(10000 + static_cast<int>(i % 80000));
   return numbers;
+}
+
+// The calling thread's processor time.
+double boundsTestProcessorMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 StoredEvent boundsTestRow(const std::string& name, std::string valueJson) {
@@ -133,13 +144,13 @@ TEST_F(AnalyticsBoundsTest, TheStoreKeepsToItsBytesDroppingTheOldestInBatches) {
   EXPECT_LT(lines.size(), static_cast<std::size_t>(kAppends) / 2) << "a drop makes room for more than one append";
 }
 
-// A store that an earlier version filled with huge values: each report holds one bounded batch,
+// A store that an earlier version filled with a value larger than an event may be now: each report holds one bounded batch,
 // built away from the main loop, and the reports that follow carry the rest in order.
 TEST_F(AnalyticsBoundsTest, AReportHoldsOneBoundedBatchBuiltOffTheMainLoop) {
   std::vector<std::string> expected;
   {
     EventStore earlier(root.storeFile(), 100000, 256 * 1024 * 1024);
-    ASSERT_TRUE(earlier.append(boundsTestRow("huge", json(std::string(10 * 1024 * 1024, 'h')).dump())));
+    ASSERT_TRUE(earlier.append(boundsTestRow("huge", json(std::string(512 * 1024, 'h')).dump())));
     expected.push_back("huge");
     const std::string numbers = numbersOfAboutBytes(60 * 1024).dump();
     for (int i = 0; i < 60; ++i) {
@@ -147,6 +158,13 @@ TEST_F(AnalyticsBoundsTest, AReportHoldsOneBoundedBatchBuiltOffTheMainLoop) {
       ASSERT_TRUE(earlier.append(boundsTestRow(expected.back(), numbers)));
     }
   }
+
+  // What building the first batch costs the thread that builds it, in this build on this machine.
+  const double buildStarted = boundsTestProcessorMilliseconds();
+  const analytics::ReportBatch probe =
+      analytics::buildReportBatch(root.storeFile(), INT64_MAX, analytics_test::kAppKey, "appstore");
+  const double buildMilliseconds = boundsTestProcessorMilliseconds() - buildStarted;
+  ASSERT_FALSE(probe.ids.empty());
 
   // The turn that sends a report is marked: the main thread's processor time in it is the main loop's
   // share of building the report. The bodies are only kept then, and read afterwards.
@@ -175,9 +193,8 @@ TEST_F(AnalyticsBoundsTest, AReportHoldsOneBoundedBatchBuiltOffTheMainLoop) {
   EXPECT_GT(bodies.size(), 3u);
   EXPECT_EQ(json::parse(bodies.at(0)).at("events").at(0).at("value"), nullptr) << "too large to send";
   EXPECT_TRUE(analytics_test::storedRows(root.storeFile()).empty());
-  // Reading and writing out a batch of a megabyte takes hundreds of milliseconds of processor time;
-  // handing a built one on takes next to none.
-  EXPECT_LT(meter.mostOwnTurnProcessorMilliseconds(), 50.0);
+  // Handing a built batch on takes a small part of building it.
+  EXPECT_LT(meter.mostOwnTurnProcessorMilliseconds(), buildMilliseconds / 4) << "building took " << buildMilliseconds;
 }
 
 TEST_F(AnalyticsBoundsTest, FailedReportsBackOffDoublingToTheCeilingAndASuccessEndsIt) {
