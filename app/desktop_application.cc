@@ -161,6 +161,11 @@ int DesktopApplication::applyOptions(GVariantDict* options) {
   platform::Settings& settings = platform::Settings::shared();
   settings.load();
   if (options_.server) settings.setOverride(platform::kSettingAppServerURL, *options_.server);
+  // A screen no window can have would start an application that never shows its page.
+  if (std::optional<std::string> refused = settings.outOfRange()) {
+    g_printerr("hybridapp: %s\n", refused->c_str());
+    return 1;
+  }
 
   // Without an id the application runs on its own, as without a session bus.
   const std::string id = settings.string(platform::kSettingApplicationId);

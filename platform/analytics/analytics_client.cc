@@ -4,20 +4,22 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <glib.h>
 
 #include "platform/analytics/call_log.h"
 #include "platform/analytics/crash_recorder.h"
 #include "platform/analytics/event_store.h"
+#include "platform/analytics/report_builder.h"
 #include "platform/foundation/application_notifications.h"
 #include "platform/foundation/app_directories.h"
 #include "platform/foundation/glib_ptr.h"
-#include "platform/foundation/json_reader.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/settings.h"
+#include "platform/foundation/signal_stack.h"
 #include "platform/foundation/value_text.h"
 
 namespace analytics {
@@ -25,17 +27,6 @@ namespace {
 
 constexpr const char* kStoreFileName = "analytics.sqlite";
 
-// Keys of the report body.
-constexpr const char* kBodyAppKey = "appkey";
-constexpr const char* kBodyChannel = "channel";
-constexpr const char* kBodyEvents = "events";
-constexpr const char* kEventId = "id";
-constexpr const char* kEventSession = "session";
-constexpr const char* kEventKind = "kind";
-constexpr const char* kEventName = "name";
-constexpr const char* kEventValue = "value";
-constexpr const char* kEventCreatedAt = "created_at";
-constexpr const char* kEventChannel = "channel";
 // The value of a page-view row.
 constexpr const char* kPageDuration = "duration_ms";
 
@@ -48,8 +39,11 @@ constexpr const char* kEmptyIdentifierLog = "analytics: event without an identif
 constexpr const char* kStoreUnavailableLog = "analytics: store unavailable, %@ not recorded";
 constexpr const char* kReportFailedLog = "analytics: report of %ld events failed (status %ld); they are kept";
 constexpr const char* kCallWhat = "analytics: %@";
-constexpr const char* kBadBoundLog =
-    "analytics: the setting analytics_max_stored_events is not a whole number from 1 (%@); using %ld";
+constexpr const char* kBadBoundLog = "analytics: the setting %@ is not a whole number from %ld (%@); using %ld";
+constexpr const char* kRefusedLog = "analytics: %@ %@ refused: its name and value take %ld bytes, more than %ld";
+constexpr const char* kBuildFailedLog = "analytics: building a report failed: %@";
+// How much of a refused event's name its log line shows.
+constexpr std::size_t kRefusedNameSummary = 60;
 
 using platform::jsonText;
 
@@ -57,16 +51,16 @@ std::string newSessionId() { return platform::GCharPtr(g_uuid_string_random()).g
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
 
-// The bound of the store, from the settings.
-std::size_t maxStoredEvents() {
-  const std::string text = platform::Settings::shared().string(kSettingMaxStoredEvents);
-  if (text.empty()) return kDefaultMaxStoredEvents;
-  const double value = platform::Settings::shared().number(kSettingMaxStoredEvents, std::nan(""));
+// A bound of the store, from the settings: a whole number from `least`, else `fallback`.
+std::size_t storeBound(const char* key, std::size_t fallback, std::size_t least) {
+  const std::string text = platform::Settings::shared().string(key);
+  if (text.empty()) return fallback;
+  const double value = platform::Settings::shared().number(key, std::nan(""));
   // Above this no store could reach the bound anyway.
   constexpr double kLargest = 1e15;
-  if (!(value >= 1 && value <= kLargest) || value != std::floor(value)) {
-    platform::log(kBadBoundLog, {text, static_cast<long>(kDefaultMaxStoredEvents)});
-    return kDefaultMaxStoredEvents;
+  if (!(value >= static_cast<double>(least) && value <= kLargest) || value != std::floor(value)) {
+    platform::log(kBadBoundLog, {key, static_cast<long>(least), platform::textSummary(text), static_cast<long>(fallback)});
+    return fallback;
   }
   return static_cast<std::size_t>(value);
 }
@@ -82,10 +76,20 @@ void guarded(const char* call, Body&& body) {
 struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
   Impl(AnalyticsConfig& c, Uploader u, Clock k) : config(c), uploader(std::move(u)), clock(std::move(k)) {}
   ~Impl() {
-    if (timer != nullptr) {
-      g_source_destroy(timer);
-      g_source_unref(timer);
-    }
+    destroySource(timer);
+    destroySource(retryTimer);
+    // The builder holds nothing of this object; it ends after one bounded batch.
+    if (builder.joinable()) builder.join();
+  }
+
+  // Whether a report waits for its occasion or is made now, whatever the back-off.
+  enum class Trigger { WhenDue, Now };
+
+  static void destroySource(GSource*& source) {
+    if (source == nullptr) return;
+    g_source_destroy(source);
+    g_source_unref(source);
+    source = nullptr;
   }
 
   void start(const std::string& key);
@@ -95,8 +99,10 @@ struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
   void observeLifeCycle();
   void enteredBackground() { backgroundSince = clock(); }
   void enteringForeground();
-  void report();
+  void report(Trigger trigger);
+  void send(std::uint64_t serial, const std::string& url, const ReportBatch& batch);
   void reportEnded(std::uint64_t serial, const std::vector<std::int64_t>& ids, long status);
+  void scheduleRetry();
 
   AnalyticsConfig& config;
   Uploader uploader;
@@ -104,6 +110,7 @@ struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
 
   std::string appKey;
   std::unique_ptr<EventStore> store;
+  std::filesystem::path storeFile;
   std::string session;
   std::map<std::string, std::int64_t> pageBegins;
   std::optional<std::int64_t> backgroundSince;
@@ -113,6 +120,12 @@ struct AnalyticsClient::Impl : std::enable_shared_from_this<Impl> {
   bool reportAgain = false;
   std::uint64_t reportSerial = 0;
   GSource* timer = nullptr;
+  // While the server answers errors, the next report waits for this timer (retryDelaySeconds, doubled
+  // at each failure up to kReportRetryMaxSeconds; 0 after a success).
+  GSource* retryTimer = nullptr;
+  int retryDelaySeconds = 0;
+  // Builds the report in flight; joined before the next one starts.
+  std::thread builder;
   platform::Observation backgroundObservation;
   platform::Observation foregroundObservation;
 };
@@ -123,10 +136,13 @@ void AnalyticsClient::Impl::start(const std::string& key) {
     return;
   }
   if (!store) {
-    auto opened = std::make_unique<EventStore>(platform::AppDirectories::dataDirectory() / kStoreFileName,
-                                               maxStoredEvents());
+    const std::filesystem::path file = platform::AppDirectories::dataDirectory() / kStoreFileName;
+    auto opened = std::make_unique<EventStore>(
+        file, storeBound(kSettingMaxStoredEvents, kDefaultMaxStoredEvents, 1),
+        storeBound(kSettingMaxStoredBytes, kDefaultMaxStoredBytes, kMinStoredBytes));
     if (!opened->isOpen()) return;  // the store logged why
     store = std::move(opened);
+    storeFile = file;
   }
   appKey = key;
   session = newSessionId();
@@ -137,7 +153,7 @@ void AnalyticsClient::Impl::start(const std::string& key) {
   observeLifeCycle();
   // The settings are made right after the start, on this turn; the launch report waits for them.
   platform::dispatchAsyncMain([weak = weak_from_this()] {
-    if (auto self = weak.lock()) guarded("report", [&] { self->report(); });
+    if (auto self = weak.lock()) guarded("report", [&] { self->report(Trigger::WhenDue); });
   });
 }
 
@@ -159,7 +175,7 @@ void AnalyticsClient::Impl::startTimer() {
       timer,
       [](gpointer data) -> gboolean {
         if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) {
-          guarded("report", [&] { self->report(); });
+          guarded("report", [&] { self->report(Trigger::WhenDue); });
         }
         return G_SOURCE_CONTINUE;
       },
@@ -193,49 +209,74 @@ void AnalyticsClient::Impl::record(const char* kind, const std::string& name, co
     return;
   }
   StoredEvent row{0, session, kind, name, jsonText(value), clock(), config.channel()};
+  // A page can pass any value; one that would not fit a report's bounded batch is not kept.
+  const std::size_t bytes = row.name.size() + row.valueJson.size();
+  if (bytes > kMaxEventBytes) {
+    platform::log(kRefusedLog, {kind, platform::textSummary(name, kRefusedNameSummary), static_cast<long>(bytes),
+                                static_cast<long>(kMaxEventBytes)});
+    return;
+  }
   if (!store->append(row)) {
     platform::log(kStoreUnavailableLog, {kind});
     return;
   }
   ++eventsSinceReport;
-  if (config.reportStrategy() == kReportRealtime || eventsSinceReport >= kBatchReportEventCount) report();
+  if (config.reportStrategy() == kReportRealtime || eventsSinceReport >= kBatchReportEventCount) {
+    report(Trigger::WhenDue);
+  }
 }
 
-void AnalyticsClient::Impl::report() {
+void AnalyticsClient::Impl::report(Trigger trigger) {
   if (!store) return;
   if (reporting) {
     reportAgain = true;
     return;
   }
-  const std::string url = platform::Settings::shared().string(platform::kSettingAnalyticsReportURL);
-  if (url.empty()) return;
-  const std::vector<StoredEvent> rows = store->oldest(kMaxEventsPerReport);
-  if (rows.empty()) return;
-
-  nlohmann::json events = nlohmann::json::array();
-  std::vector<std::int64_t> ids;
-  ids.reserve(rows.size());
-  for (const StoredEvent& row : rows) {
-    // A damaged store must not hand the report a value too deep to copy or write out.
-    platform::JSONReadResult read = platform::readJSON(row.valueJson);
-    nlohmann::json value = read.ok() ? std::move(read.value) : nlohmann::json();
-    events.push_back({{kEventId, row.id},
-                      {kEventSession, row.session},
-                      {kEventKind, row.kind},
-                      {kEventName, row.name},
-                      {kEventValue, std::move(value)},
-                      {kEventCreatedAt, row.createdAt},
-                      {kEventChannel, row.channel}});
-    ids.push_back(row.id);
+  if (retryTimer != nullptr) {
+    // The retry reports whatever waits by then.
+    if (trigger == Trigger::WhenDue) return;
+    destroySource(retryTimer);
   }
-  const nlohmann::json body = {{kBodyAppKey, appKey}, {kBodyChannel, config.channel()}, {kBodyEvents, events}};
+  const std::string url = platform::Settings::shared().string(platform::kSettingAnalyticsReportURL);
+  const std::int64_t lastId = url.empty() ? 0 : store->lastId();
+  if (lastId == 0) return;
 
   reporting = true;
-  reportAgain = rows.size() == kMaxEventsPerReport;
+  reportAgain = false;
   eventsSinceReport = 0;
   const std::uint64_t serial = ++reportSerial;
+  if (builder.joinable()) builder.join();  // it handed its batch over already
   try {
-    uploader(url, jsonText(body), [weak = weak_from_this(), serial, ids](long status) {
+    // The batch is read and written out on a thread of its own: the main loop only hands it on.
+    builder = std::thread([weak = weak_from_this(), file = storeFile, lastId, key = appKey,
+                           channel = config.channel(), serial, url] {
+      platform::ensureAlternateSignalStack();
+      auto batch = std::make_shared<ReportBatch>();
+      try {
+        *batch = buildReportBatch(file, lastId, key, channel);
+      } catch (const std::exception& error) {
+        platform::log(kBuildFailedLog, {error.what()});
+        *batch = ReportBatch();
+      }
+      platform::dispatchAsyncMain([weak, serial, url, batch] {
+        if (auto self = weak.lock()) guarded("report", [&] { self->send(serial, url, *batch); });
+      });
+    });
+  } catch (...) {
+    reporting = false;
+    throw;
+  }
+}
+
+void AnalyticsClient::Impl::send(std::uint64_t serial, const std::string& url, const ReportBatch& batch) {
+  if (!reporting || serial != reportSerial) return;
+  if (batch.ids.empty()) {
+    reporting = false;
+    return;
+  }
+  reportAgain = reportAgain || batch.more;
+  try {
+    uploader(url, batch.body, [weak = weak_from_this(), serial, ids = batch.ids](long status) {
       platform::dispatchAsyncMain([weak, serial, ids, status] {
         if (auto self = weak.lock()) guarded("report", [&] { self->reportEnded(serial, ids, status); });
       });
@@ -253,9 +294,31 @@ void AnalyticsClient::Impl::reportEnded(std::uint64_t serial, const std::vector<
   reportAgain = false;
   if (!isSuccess(status)) {
     platform::log(kReportFailedLog, {static_cast<long>(ids.size()), status});
+    scheduleRetry();
     return;
   }
-  if (store->remove(ids) && again) report();
+  retryDelaySeconds = 0;
+  if (store->remove(ids) && again) report(Trigger::WhenDue);
+}
+
+void AnalyticsClient::Impl::scheduleRetry() {
+  retryDelaySeconds = retryDelaySeconds == 0 ? kReportRetryFirstSeconds
+                                             : std::min(retryDelaySeconds * 2, kReportRetryMaxSeconds);
+  destroySource(retryTimer);
+  retryTimer = g_timeout_source_new(static_cast<guint>(retryDelaySeconds) * 1000U);
+  g_source_set_callback(
+      retryTimer,
+      [](gpointer data) -> gboolean {
+        if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) {
+          // The source ends with this call; the client forgets it first, so the report is made now.
+          g_source_unref(self->retryTimer);
+          self->retryTimer = nullptr;
+          guarded("report", [&] { self->report(Trigger::WhenDue); });
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<Impl>(weak_from_this()), [](gpointer data) { delete static_cast<std::weak_ptr<Impl>*>(data); });
+  g_source_attach(retryTimer, g_main_context_default());
 }
 
 std::int64_t AnalyticsClient::systemClock() {
@@ -322,11 +385,12 @@ void AnalyticsClient::applicationWillEnterForeground() {
 }
 
 void AnalyticsClient::report() {
-  guarded("report", [&] { impl_->report(); });
+  guarded("report", [&] { impl_->report(Impl::Trigger::Now); });
 }
 
 bool AnalyticsClient::isStarted() const { return impl_->store != nullptr; }
 bool AnalyticsClient::isReporting() const { return impl_->reporting; }
+int AnalyticsClient::reportRetryDelaySeconds() const { return impl_->retryDelaySeconds; }
 std::string AnalyticsClient::sessionId() const { return impl_->session; }
 AnalyticsConfig& AnalyticsClient::config() { return impl_->config; }
 

@@ -6,9 +6,15 @@
 //
 // Every event is stored before any report is attempted, and a row leaves the store only when the server
 // acknowledged the report that held it with a 2xx status, so nothing is lost when a report fails or the
-// process stops. At most one report is in flight; its completion is handed back to the main thread,
-// which alone owns the client's state. Public calls are made on the main thread and never throw: store
-// errors are logged and the call returns.
+// process stops. At most one report is in flight. It is built on a thread of its own from the oldest
+// stored events, in a bounded batch (report_builder.h), and handed back to the main thread, which alone
+// owns the client's state and sends it; so is its completion. While the server answers errors, the
+// reports back off: the next waits kReportRetryFirstSeconds, then twice as long after each failure, up
+// to kReportRetryMaxSeconds, and a success ends the wait. Public calls are made on the main thread and
+// never throw: store errors are logged and the call returns.
+//
+// An event whose name and value (as JSON text) take more than kMaxEventBytes is refused with one log
+// line; the store is bounded in events and in bytes (the settings below).
 //
 // Sessions: each start begins a new session, and so does a return to the foreground after at least
 // the configured session time-out in the background. A started client follows the application's
@@ -23,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/analytics/analytics_config.h"
+#include "platform/analytics/report_builder.h"
 #include "platform/analytics/report_uploader.h"
 
 namespace analytics {
@@ -30,11 +37,14 @@ namespace analytics {
 // The batch strategy reports once this many events wait, and on this timer while any wait.
 inline constexpr int kBatchReportEventCount = 20;
 inline constexpr int kBatchReportIntervalSeconds = 60;
-// The largest number of rows one report carries; more are sent by the reports that follow it.
-inline constexpr std::size_t kMaxEventsPerReport = 500;
-// The setting that bounds the store: at most this many events wait for a report (default
-// kDefaultMaxStoredEvents); when it is full, the oldest are dropped first.
+// The back-off of reports while the server answers errors.
+inline constexpr int kReportRetryFirstSeconds = 1;
+inline constexpr int kReportRetryMaxSeconds = 300;
+// The settings that bound the store: at most this many events wait for a report (default
+// kDefaultMaxStoredEvents), in at most this many bytes (default kDefaultMaxStoredBytes, at least
+// kMinStoredBytes); when it is full, the oldest are dropped first.
 inline constexpr const char* kSettingMaxStoredEvents = "analytics_max_stored_events";
+inline constexpr const char* kSettingMaxStoredBytes = "analytics_max_stored_bytes";
 
 class AnalyticsClient {
  public:
@@ -71,12 +81,15 @@ class AnalyticsClient {
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
 
-  // Reports the waiting events now when no report is in flight; asked during one, a new report
-  // follows its success.
+  // Reports the waiting events now when no report is in flight, even while reports back off; asked
+  // during one, a new report follows its success.
   void report();
 
   bool isStarted() const;
+  // From the moment a report starts to be built until its answer has been handled.
   bool isReporting() const;
+  // How long the next report waits after the latest failure; 0 when the latest report succeeded.
+  int reportRetryDelaySeconds() const;
   std::string sessionId() const;
   AnalyticsConfig& config();
 

@@ -27,7 +27,8 @@ constexpr const char* kTerminateReason = "terminate";
 constexpr const char* kOpenFailedLog = "analytics: cannot open crash record file %@: %@";
 constexpr const char* kReadFailedLog = "analytics: cannot read crash record file %@: %@";
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGTRAP is what GLib's g_error() raises (and so do the engines built on GLib when they give up).
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
 // State read by the handlers. The file descriptor is published before the handlers are installed and
 // withdrawn after they are removed, so a handler never writes to a closed or reused descriptor.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Crash capture: while installed, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or
+// Crash capture: while installed, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP) or
 // std::terminate appends one line to a record file that was opened at installation, then passes the
 // signal on to the handler it replaced, which ends the process as it would have (or, for a web engine
 // that uses faults on purpose, handles it). The handlers run on the thread's alternate signal stack,

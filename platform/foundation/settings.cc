@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include <glib.h>
@@ -18,6 +19,9 @@ namespace {
 constexpr const char* kSettingsFileName = "settings.json";
 constexpr const char* kEnvironmentPrefix = "HYBRIDAPP_";
 constexpr const char* kBadFileFormat = "Settings: %@ is not a JSON object (%@); using no settings from it";
+constexpr const char* kOutOfRangeFormat =
+    "the setting %@ is \"%@\", not a number of points from %ld to %ld: set %@ (or %@ in settings.json) "
+    "within that range, or leave it unset";
 
 std::string environmentName(const std::string& key) {
   std::string name = kEnvironmentPrefix;
@@ -80,6 +84,19 @@ double Settings::number(const std::string& key, double fallback) const {
   const bool whole = std::all_of(static_cast<const char*>(end), text->c_str() + text->size(),
                                  [](unsigned char c) { return std::isspace(c); });
   return end != text->c_str() && whole ? value : fallback;
+}
+
+std::optional<std::string> Settings::outOfRange() const {
+  for (const char* key : {kSettingScreenWidth, kSettingScreenHeight}) {
+    const std::optional<std::string> text = lookup(key);
+    if (!text || text->empty()) continue;
+    // NaN and the infinities fail the range test; so does a text that is not wholly a number.
+    const double value = number(key, std::nan(""));
+    if (value >= kMinScreenPoints && value <= kMaxScreenPoints) continue;
+    return formatLog(kOutOfRangeFormat, {key, textSummary(*text, kSummaryLength), static_cast<long>(kMinScreenPoints),
+                                         static_cast<long>(kMaxScreenPoints), environmentName(key), key});
+  }
+  return std::nullopt;
 }
 
 void Settings::setOverride(const std::string& key, const std::string& value) {

@@ -23,6 +23,11 @@ class Settings {
   void setOverride(const std::string& key, const std::string& value);
   void clearOverrides();
 
+  // What is wrong with the settings that must lie in a range (the screen's size), as one line that
+  // says which setting, its value and what to do; nothing when every one is unset or in range. The
+  // application refuses to start with such a setting rather than open a window nothing can fill.
+  std::optional<std::string> outOfRange() const;
+
  private:
   std::optional<std::string> lookup(const std::string& key) const;
   // The URL session's thread reads settings too.
@@ -41,5 +46,10 @@ inline constexpr const char* kSettingSystemVersion = "system_version";
 inline constexpr const char* kSettingScreenWidth = "screen_width";
 inline constexpr const char* kSettingScreenHeight = "screen_height";
 inline constexpr const char* kSettingApplicationId = "application_id";
+
+// The screen's width and height, in points, lie in this range: room for the browser's toolbar and the
+// share sheet, and no larger than a window GTK and WebKit can allocate.
+inline constexpr double kMinScreenPoints = 100;
+inline constexpr double kMaxScreenPoints = 8192;
 
 }  // namespace platform

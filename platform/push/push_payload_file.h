@@ -12,8 +12,9 @@
 
 namespace push {
 
-// The payload in `file`; nothing, with one log line saying why, when the file cannot be read, is too
-// large, or is not a JSON object.
+// The payload in `file`; nothing, with one log line saying why, when the file cannot be read, is not a
+// regular file (a directory, FIFO, socket or device: never waited on), is too large, or is not a JSON
+// object.
 std::optional<nlohmann::json> readPushPayloadFile(const std::filesystem::path& file);
 
 }  // namespace push

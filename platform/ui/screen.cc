@@ -11,10 +11,11 @@ Screen& Screen::main() {
 
 Rect Screen::bounds() const {
   const Settings& settings = Settings::shared();
-  // A size that is not positive cannot lay anything out; such a setting is taken as unset.
+  // A size outside the settings' range cannot lay anything out (the application refuses to start
+  // with one); such a setting is taken as unset.
   auto length = [&](const char* key, double fallback) {
     const double value = settings.number(key, fallback);
-    return value > 0 ? value : fallback;
+    return value >= kMinScreenPoints && value <= kMaxScreenPoints ? value : fallback;
   };
   return {0, 0, length(kSettingScreenWidth, kDefaultScreenWidth), length(kSettingScreenHeight, kDefaultScreenHeight)};
 }

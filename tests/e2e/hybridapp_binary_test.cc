@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -251,6 +252,40 @@ TEST_F(HybridAppBinaryTest, ADataDirectoryThatOthersCanWriteIsRefusedAtStart) {
                                      "(chmod go-w " + dataDir.string() +
                                      ") or start with --data-dir set to a directory of your own"});
   EXPECT_FALSE(std::filesystem::exists(dataDir / "data"));
+}
+
+// A screen size out of range or a --push that names no regular file ends the start with one line,
+// before anything is shown; a FIFO with no writer is refused at once instead of holding the start.
+TEST_F(HybridAppBinaryTest, AnUnusableScreenSettingOrPushFileIsRefusedAtStart) {
+  const std::filesystem::path fifo = root_.path() / "payload-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string variable;
+    std::string value;
+    std::vector<std::string> arguments;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"HYBRIDAPP_SCREEN_HEIGHT", "99999999", {},
+       "hybridapp: the setting screen_height is \"99999999\", not a number of points from 100 to 8192: set "
+       "HYBRIDAPP_SCREEN_HEIGHT (or screen_height in settings.json) within that range, or leave it unset"},
+      {"HYBRIDAPP_SCREEN_WIDTH", "1e308", {},
+       "hybridapp: the setting screen_width is \"1e308\", not a number of points from 100 to 8192: set "
+       "HYBRIDAPP_SCREEN_WIDTH (or screen_width in settings.json) within that range, or leave it unset"},
+      {"", "", {"--push", fifo.string()},
+       "hybridapp: --push " + fifo.string() + " holds no notification (a JSON object of at most 65536 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    const std::map<std::string, std::string> saved = environment_;
+    if (!c.variable.empty()) environment_[c.variable] = c.value;
+    ChildProcess* started = startApp(c.arguments);
+    environment_ = saved;
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(started->waitForExit(kHandoverTimeout)) << "still running\n" << started->transcript();
+    EXPECT_EQ(started->exitCode(), 1) << started->transcript();
+    EXPECT_TRUE(contains(started->errorLines(), c.refusal)) << started->transcript();
+  }
 }
 
 }  // namespace

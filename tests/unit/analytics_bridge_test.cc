@@ -1,5 +1,7 @@
 // The analytics bridge services: their answers and what they record.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Plugins/Analytics/analytics_event_plugin.h"
@@ -14,6 +16,17 @@ namespace {
 
 using nlohmann::json;
 using plugintest::RecordingCommandDelegate;
+
+// Takes a look at the analytics client each time an answer leaves, so a test can tell what the client
+// had been asked by then.
+class AnalyticsAnswerWatcher : public RecordingCommandDelegate {
+ public:
+  void sendPluginResult(const shell::BridgeResult& result, const std::string& callbackId) override {
+    if (onAnswer) onAnswer();
+    RecordingCommandDelegate::sendPluginResult(result, callbackId);
+  }
+  std::function<void()> onAnswer;
+};
 
 class AnalyticsBridgeTest : public testing::Test {
  protected:
@@ -49,7 +62,7 @@ class AnalyticsBridgeTest : public testing::Test {
   }
 
   analytics_test::TemporaryRoot root;
-  std::shared_ptr<RecordingCommandDelegate> delegate = std::make_shared<RecordingCommandDelegate>();
+  std::shared_ptr<AnalyticsAnswerWatcher> delegate = std::make_shared<AnalyticsAnswerWatcher>();
   std::shared_ptr<plugins::AnalyticsEventPlugin> eventPlugin = std::make_shared<plugins::AnalyticsEventPlugin>();
   std::shared_ptr<plugins::AnalyticsPagePlugin> pagePlugin = std::make_shared<plugins::AnalyticsPagePlugin>();
 };
@@ -116,6 +129,36 @@ TEST_F(AnalyticsBridgeTest, PageCountRecordsOneWholePageViewForANonEmptyNameAndE
   }
   EXPECT_EQ(recorded().size(), 1u);
   EXPECT_TRUE(log.lines().empty()) << "the answer is the only error report";
+}
+
+// The answer leaves only after the client calls of the same action: when the page hears back, the
+// event or page view is recorded already.
+TEST_F(AnalyticsBridgeTest, TheAnswerIsSentAfterTheClientCalls) {
+  std::vector<std::string> callsAtAnswer;
+  std::size_t rowsAtAnswer = 0;
+  delegate->onAnswer = [&] {
+    callsAtAnswer = analytics::AnalyticsClient::callLog();
+    rowsAtAnswer = recorded().size();
+  };
+
+  call(*eventPlugin, "customevent", json::array({"buy", 3}));
+  EXPECT_EQ(rowsAtAnswer, 1u);
+
+  struct Case {
+    json arguments;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {json::array({"home"}), {"beginLogPageView home", "endLogPageView home"}},
+      {json::array({""}), {"endLogPageView "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.dump());
+    analytics::AnalyticsClient::clearCallLog();
+    call(*pagePlugin, "countpagecount", c.arguments);
+    EXPECT_EQ(callsAtAnswer, c.calls);
+  }
+  EXPECT_EQ(rowsAtAnswer, 2u);
 }
 
 }  // namespace

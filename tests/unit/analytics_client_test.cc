@@ -105,6 +105,7 @@ TEST_F(AnalyticsClientTest, TextsWithQuotesAndSqlMetacharactersAreStoredAndRepor
   }
 
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0].names(), texts);
 }
@@ -114,6 +115,7 @@ TEST_F(AnalyticsClientTest, InvalidUtf8IsStoredAndReportedWithoutFailing) {
   c.event("bad\xff\xfe", json::array({std::string("value\xc3")}));
   ASSERT_EQ(names(), std::vector<std::string>{"bad\xff\xfe"});
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0].body["events"].size(), 1u);
 }
@@ -194,6 +196,7 @@ TEST_F(AnalyticsClientTest, ChannelSettingGovernsLaterEventsAndReports) {
   EXPECT_EQ(rows[1].channel, "beta");
 
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   const json& body = server.requests[0].body;
   EXPECT_EQ(server.requests[0].url, kReportURL);
@@ -210,6 +213,7 @@ TEST_F(AnalyticsClientTest, SuccessfulReportDeletesExactlyTheReportedRows) {
   c.event("one", json::array({1}));
   c.event("two", json::array({2}));
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0].names(), (std::vector<std::string>{"one", "two"}));
 
@@ -229,6 +233,7 @@ TEST_F(AnalyticsClientTest, FailedReportKeepsEveryRowForTheNextAttempt) {
     expected.push_back("kept" + std::to_string(status));
     c.event(expected.back(), json::array());
     c.report();
+    ASSERT_TRUE(server.waitForRequests(expected.size()));
     ASSERT_EQ(server.requests.size(), expected.size());
     EXPECT_EQ(server.requests.back().names(), expected);  // the rows of every failed report again
     server.answer(server.requests.size() - 1, status);
@@ -244,10 +249,13 @@ TEST_F(AnalyticsClientTest, OnlyOneReportIsInFlightAndAskingDuringItReportsAfter
   c.event("two", json::array());
   c.report();
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_TRUE(c.isReporting());
+  EXPECT_EQ(server.requests[0].names(), std::vector<std::string>{"one"});
 
   server.answer(0, 200);
+  ASSERT_TRUE(server.waitForRequests(2));
   ASSERT_EQ(server.requests.size(), 2u);
   EXPECT_EQ(server.requests[1].names(), std::vector<std::string>{"two"});
   server.requests[0].done(200);  // a second answer to the finished report changes nothing
@@ -265,6 +273,7 @@ TEST_F(AnalyticsClientTest, RestartedClientReportsWhatAnEarlierOneLeft) {
   client->event("left", json::array({"a"}));
   const std::string firstSession = client->sessionId();
   client->report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   client.reset();  // the process stops while the report is in flight
   server.answer(0, 200);  // its answer finds no client and deletes nothing
@@ -273,6 +282,7 @@ TEST_F(AnalyticsClientTest, RestartedClientReportsWhatAnEarlierOneLeft) {
   server.requests.clear();
   AnalyticsClient& restarted = startClient();
   EXPECT_NE(restarted.sessionId(), firstSession);
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);  // the launch report
   EXPECT_EQ(server.requests[0].names(), std::vector<std::string>{"left"});
   EXPECT_EQ(server.requests[0].body["events"][0]["session"], firstSession);
@@ -294,13 +304,16 @@ TEST_F(AnalyticsClientTest, ReportStrategyDecidesWhenEventsAreSent) {
   config.setReportStrategy(analytics::kReportRealtime);
   AnalyticsClient& c = startClient();
   c.event("now", json::array());
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   server.answer(0, 200);
 
   config.setReportStrategy(analytics::kReportBatch);
   for (int i = 1; i < analytics::kBatchReportEventCount; ++i) c.event("batched", json::array());
+  EXPECT_FALSE(c.isReporting());  // no report is on its way
   EXPECT_EQ(server.requests.size(), 1u);
   c.event("last of the batch", json::array());
+  ASSERT_TRUE(server.waitForRequests(2));
   ASSERT_EQ(server.requests.size(), 2u);
   EXPECT_EQ(server.requests[1].body["events"].size(), static_cast<std::size_t>(analytics::kBatchReportEventCount));
 }
@@ -312,9 +325,11 @@ TEST_F(AnalyticsClientTest, ReportsOfManyRowsFollowOneAnother) {
   for (std::size_t i = 0; i < total; ++i) c.event("e" + std::to_string(i), json::array());
   platform::Settings::shared().setOverride(platform::kSettingAnalyticsReportURL, kReportURL);
   c.report();
+  ASSERT_TRUE(server.waitForRequests(1));
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0].body["events"].size(), analytics::kMaxEventsPerReport);
   server.answer(0, 200);
+  ASSERT_TRUE(server.waitForRequests(2));
   ASSERT_EQ(server.requests.size(), 2u);
   EXPECT_EQ(server.requests[1].names(), (std::vector<std::string>{"e500", "e501", "e502"}));
   server.answer(1, 200);

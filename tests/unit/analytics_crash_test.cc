@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,8 @@ TEST(AnalyticsCrashCapture, AFatalEndLeavesOneRecordThatTheNextStartStores) {
       {"raised fault", [] { std::raise(SIGSEGV); }, "signal 11"},
       {"floating point signal", [] { std::raise(SIGFPE); }, "signal 8"},
       {"terminate", [] { throwThroughNoexcept(); }, "terminate"},
+      // GLib's fatal errors end the process with a breakpoint trap.
+      {"g_error", [] { g_error("a fatal error of the kind GLib raises"); }, "signal 5"},
   };
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +165,7 @@ TEST_F(AnalyticsCrashChaining, AHandlerInPlaceBeforeTheRecorderRunsAfterTheRecor
 // The engine installs its handlers after the recorder and chains back to it; installed again over them,
 // the recorder sees the signal first, the engine's handler still gets it, and the chain ends.
 TEST_F(AnalyticsCrashChaining, InstalledAgainOverAnEnginesHandlerTheRecorderRecordsAndPassesItOn) {
-  for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
     SCOPED_TRACE(signalNumber);
     CrashRecorder::clearRecords(CrashRecorder::recordFile());
     std::filesystem::remove(counter);

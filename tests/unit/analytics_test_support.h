@@ -3,6 +3,7 @@
 // Shared pieces of the analytics tests: a temporary application root, a report server that answers
 // when the test says so, and a clock the test moves.
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <filesystem>
@@ -62,6 +63,12 @@ class FakeReportServer {
     return [this](const std::string& url, const std::string& body, analytics::ReportDone done) {
       requests.push_back({url, nlohmann::json::parse(body), std::move(done)});
     };
+  }
+
+  // Lets the main loop run until `count` reports have arrived: each is built on a thread of its own
+  // before the main loop sends it.
+  bool waitForRequests(std::size_t count) {
+    return platform::runMainUntil([&] { return requests.size() >= count; }, std::chrono::seconds(10));
   }
 
   // Answers request `index` with `status` and lets the main queue hand the answer to the client.

@@ -76,6 +76,62 @@ TEST_F(SettingsTest, ABadFileLogsOneLineAndGivesNoSettings) {
   }
 }
 
+TEST_F(SettingsTest, AScreenSizeOutsideItsRangeIsNamedWithItsValueAndTheWayOut) {
+  bundle_.write("settings.json", R"({"screen_width": 375, "screen_height": 667})");
+  Settings settings;
+  settings.load();
+  struct Case {
+    const char* variable;
+    std::optional<std::string> value;  // nothing: the variable is unset
+    std::string refusal;               // empty: accepted
+  };
+  const std::string heightRange = "not a number of points from 100 to 8192: set HYBRIDAPP_SCREEN_HEIGHT";
+  const std::string widthRange = "not a number of points from 100 to 8192: set HYBRIDAPP_SCREEN_WIDTH";
+  const Case cases[] = {
+      {"HYBRIDAPP_SCREEN_HEIGHT", std::nullopt, ""},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "100", ""},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "8192", ""},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "812.5", ""},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "", ""},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "99999999", "the setting screen_height is \"99999999\", " + heightRange},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "8192.5", "the setting screen_height is \"8192.5\", " + heightRange},
+      {"HYBRIDAPP_SCREEN_HEIGHT", "99", "the setting screen_height is \"99\", " + heightRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "1e308", "the setting screen_width is \"1e308\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "-375", "the setting screen_width is \"-375\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "0", "the setting screen_width is \"0\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "nan", "the setting screen_width is \"nan\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "inf", "the setting screen_width is \"inf\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "wide", "the setting screen_width is \"wide\", " + widthRange},
+      {"HYBRIDAPP_SCREEN_WIDTH", "375px", "the setting screen_width is \"375px\", " + widthRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value.value_or("(unset)"));
+    ScopedEnvironment env(c.variable, c.value);
+    const std::optional<std::string> refusal = settings.outOfRange();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, std::nullopt);
+    } else {
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_TRUE(refusal->starts_with(c.refusal)) << *refusal;
+      EXPECT_EQ(refusal->find('\n'), std::string::npos) << *refusal;
+    }
+  }
+
+  {
+    // A huge value from outside is summarised, so the refusal stays one bounded line.
+    ScopedEnvironment huge("HYBRIDAPP_SCREEN_WIDTH", std::string(100000, '9'));
+    const std::optional<std::string> refusal = settings.outOfRange();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_LT(refusal->size(), 1000u);
+  }
+  // The file's own values are checked as well.
+  bundle_.write("settings.json", R"({"screen_width": 375, "screen_height": 1e9})");
+  Settings fromFile;
+  fromFile.load();
+  ASSERT_TRUE(fromFile.outOfRange().has_value());
+  EXPECT_TRUE(fromFile.outOfRange()->starts_with("the setting screen_height is \"1000000000")) << *fromFile.outOfRange();
+}
+
 TEST(Device, SystemVersionIsASettingBefore9ByDefault) {
   ScopedEnvironment env("HYBRIDAPP_SYSTEM_VERSION", std::nullopt);
   const std::string version = Device::current().systemVersion();

@@ -1,5 +1,10 @@
 // Notification payloads read from files.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/log.h"
@@ -44,6 +49,31 @@ TEST_F(PushPayloadFileTest, OnlyAJSONObjectOfBoundedSizeAndDepthIsAPayload) {
       EXPECT_TRUE(log.lines()[0].ends_with(c.problem)) << log.lines()[0];
     }
   }
+}
+
+// Only a regular file is read: anything else is refused at once with one line, and a FIFO with no
+// writer never holds the start (the read would wait for ever).
+TEST_F(PushPayloadFileTest, ADirectoryFifoSocketOrDeviceIsRefusedWithoutWaiting) {
+  const testsupport::TempDirectory dir("payload-kinds");
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto socketPath = dir.path() / "socket";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  for (const std::filesystem::path& file : {dir.path(), fifo, socketPath, std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(file.string());
+    platform::LogCapture log;
+    EXPECT_EQ(push::readPushPayloadFile(file), std::nullopt);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"push: the payload file " + file.string() +
+                                                    " cannot be read: it is not a regular file"});
+  }
+  ::close(listener);
 }
 
 }  // namespace
