@@ -27,22 +27,26 @@ class PushClientTest : public PushTest {
   // Runs a call that takes two completions; the answer: true for success, false for error.
   template <typename Call>
   bool outcome(Call call) {
-    std::optional<bool> answer;
-    int answers = 0;
+    // Shared with the completions, which may still run after a failed wait has returned.
+    struct Answers {
+      std::optional<bool> answer;
+      int count = 0;
+    };
+    const auto answers = std::make_shared<Answers>();
     call(
-        [&] {
-          answer = true;
-          ++answers;
+        [answers] {
+          answers->answer = true;
+          ++answers->count;
         },
-        [&] {
-          answer = false;
-          ++answers;
+        [answers] {
+          answers->answer = false;
+          ++answers->count;
         });
-    EXPECT_FALSE(answer) << "a completion ran inside the call";
-    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answers->answer) << "a completion ran inside the call";
+    EXPECT_TRUE(waitFor([&] { return answers->answer.has_value(); }));
     platform::runMainUntilIdle();
-    EXPECT_EQ(answers, 1);
-    return answer.value_or(false);
+    EXPECT_EQ(answers->count, 1);
+    return answers->answer.value_or(false);
   }
   bool registerToken(const std::optional<std::string>& token) {
     return outcome([&](auto success, auto error) { client.registerDevice(token, success, error); });

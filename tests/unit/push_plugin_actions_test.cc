@@ -95,10 +95,10 @@ TEST_F(PushPluginActionsTest, RegisterPushWithoutATokenUsesTheOneOnRecordAndAnsw
   // An earlier run registered this device; this run has no token from the system yet.
   push::PushClient& client = push::PushClient::shared();
   client.start(7, "key");
-  std::optional<bool> registered;
-  client.registerDevice(std::string(kToken), [&] { registered = true; }, [&] { registered = false; });
-  ASSERT_TRUE(waitFor([&] { return registered.has_value(); }));
-  ASSERT_TRUE(*registered);
+  const auto registered = std::make_shared<std::optional<bool>>();
+  client.registerDevice(std::string(kToken), [registered] { *registered = true; }, [registered] { *registered = false; });
+  ASSERT_TRUE(waitFor([&] { return registered->has_value(); }));
+  ASSERT_TRUE(**registered);
 
   auto plugin = makePlugin();
   LogCapture log;

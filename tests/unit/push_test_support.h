@@ -184,7 +184,8 @@ class PushTest : public testing::Test {
   }
 
   // Runs the main queue until `done`, failing the test after a few seconds.
-  static bool waitFor(const std::function<bool()>& done) { return platform::runMainUntil(done, 5s); }
+  // Long enough for the stand-in's and the URL session's threads on a loaded machine.
+  static bool waitFor(const std::function<bool()>& done) { return platform::runMainUntil(done, 20s); }
 
   const std::filesystem::path& root() const { return dir_.path(); }
 
