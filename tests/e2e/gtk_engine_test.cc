@@ -270,6 +270,20 @@ class LoopbackListener {
   }
 
  protected:
+  // The next connection, with the head of its request read into `request`; -1 once the listener is
+  // shut down.
+  int acceptRequest(std::string& request) {
+    const int connection = accept(fd_, nullptr, nullptr);
+    if (connection < 0) return -1;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = read(connection, buffer, sizeof buffer);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    return connection;
+  }
+
   int fd_;
   int port_ = 0;
 };
@@ -305,15 +319,9 @@ class HeldScriptServer : public LoopbackListener {
  private:
   void serve() {
     while (true) {
-      const int connection = accept(fd_, nullptr, nullptr);
-      if (connection < 0) return;
       std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = read(connection, buffer, sizeof buffer);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(got));
-      }
+      const int connection = acceptRequest(request);
+      if (connection < 0) return;
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return open_ || stopping_; });
       lock.unlock();
@@ -344,15 +352,9 @@ class RedirectServer : public LoopbackListener {
  private:
   void serve() {
     while (true) {
-      const int connection = accept(fd_, nullptr, nullptr);
-      if (connection < 0) return;
       std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = read(connection, buffer, sizeof buffer);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(got));
-      }
+      const int connection = acceptRequest(request);
+      if (connection < 0) return;
       const std::string answer =
           request.starts_with("GET /start ")
               ? "HTTP/1.1 302 Found\r\nLocation: /forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
