@@ -291,26 +291,18 @@ bool EventStore::remove(const std::vector<std::int64_t>& ids) {
   return true;
 }
 
-std::int64_t EventStore::lastId() {
+std::int64_t EventStore::numberFrom(sqlite3_stmt* statement, const char* what) {
   if (!isOpen()) return 0;
-  sqlite3_stmt* statement = selectLastId_.get();
   StatementRun run(statement);
   if (sqlite3_step(statement) != SQLITE_ROW) {
-    logError("last id");
+    logError(what);
     return 0;
   }
   return sqlite3_column_int64(statement, 0);
 }
 
-std::int64_t EventStore::count() {
-  if (!isOpen()) return 0;
-  sqlite3_stmt* statement = countAll_.get();
-  StatementRun run(statement);
-  if (sqlite3_step(statement) != SQLITE_ROW) {
-    logError("count");
-    return 0;
-  }
-  return sqlite3_column_int64(statement, 0);
-}
+std::int64_t EventStore::lastId() { return numberFrom(selectLastId_.get(), "last id"); }
+
+std::int64_t EventStore::count() { return numberFrom(countAll_.get(), "count"); }
 
 }  // namespace analytics

@@ -92,6 +92,9 @@ class EventStore {
   // transaction.
   bool makeRoom(std::size_t incomingBytes);
   std::optional<std::int64_t> pragmaNumber(const char* sql);
+  // The number a prepared one-row query answers; 0 when the store is closed or the query fails (logged
+  // as `what`).
+  std::int64_t numberFrom(sqlite3_stmt* statement, const char* what);
   std::optional<std::int64_t> insert(const StoredEvent& event);
 
   sqlite3* db_ = nullptr;
